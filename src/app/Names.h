@@ -1,0 +1,34 @@
+#pragma once
+
+#include "owl/BuildSettings.h"
+
+#include <string_view>
+
+namespace owl {
+
+// Fixed identifiers shared by the whole program.
+namespace Names {
+inline constexpr std::string_view display = "Owlstay";
+inline constexpr std::string_view bundleID = "app.owlstay";
+inline constexpr std::string_view command = "owlstay";
+inline constexpr std::string_view site = build::site;
+inline constexpr std::string_view updatePage = build::updatePage;
+inline constexpr std::string_view version = "1.3.3";
+inline constexpr std::string_view maker = build::maker;
+inline constexpr std::string_view openedAgain = "app.owlstay.opened-again";
+inline constexpr std::string_view poll = "app.owlstay.poll";
+inline constexpr std::string_view reveal = "--reveal";
+} // namespace Names
+
+// Numeric limits; times are seconds.
+namespace Limits {
+inline constexpr int batteryFloor = 20;
+inline constexpr double hotFor = 60.0;
+inline constexpr double hotBattery = 45.0;
+inline constexpr double offlineFor = 900.0;
+inline constexpr double quietFor = 600.0;
+inline constexpr double freshFor = 2.0;
+inline constexpr double pollEvery = 5.0;
+} // namespace Limits
+
+} // namespace owl

@@ -1,0 +1,23 @@
+#pragma once
+
+namespace owl {
+
+class AppShell;
+class Clock;
+class Loop;
+class Notifications;
+class RunningCopies;
+struct ToolTable;
+
+// The roles the platform lends the core, each a small interface of its own. The core keeps
+// references only; the platform owns the objects for the life of the process.
+struct Platform {
+    Loop& loop;
+    Clock& clock;
+    Notifications& notifications;
+    RunningCopies& copies;
+    AppShell& shell;
+    const ToolTable& tools;
+};
+
+} // namespace owl

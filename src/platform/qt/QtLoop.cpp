@@ -1,0 +1,119 @@
+#include "platform/qt/QtLoop.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+
+namespace owl {
+
+namespace {
+
+// Written by the signal handler, read on the main thread. Only async-signal-safe calls touch it.
+int signalPipe[2] = {-1, -1};
+
+void forwardSignal(int signo) {
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(signo);
+    (void)!::write(signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+int milliseconds(double seconds) {
+    if (!std::isfinite(seconds) || seconds <= 0) {
+        return 0;
+    }
+    return static_cast<int>(std::min(seconds * 1000.0, 2.0e9));
+}
+
+} // namespace
+
+QtLoop::QtLoop() : context_(std::make_unique<QObject>()) {}
+
+QtLoop::~QtLoop() = default;
+
+void QtLoop::post(Task task) {
+    QMetaObject::invokeMethod(context_.get(), std::move(task), Qt::QueuedConnection);
+}
+
+Loop::TimerId QtLoop::startTimer(double seconds, bool once, Task task) {
+    const TimerId id = nextId_++;
+    auto* timer = new QTimer(context_.get());
+    timer->setSingleShot(once);
+    timer->setTimerType(once ? Qt::PreciseTimer : Qt::CoarseTimer);
+    QObject::connect(timer, &QTimer::timeout, context_.get(), [this, id, once, task = std::move(task)] {
+        if (once) {
+            cancel(id);
+        }
+        task();
+    });
+    timers_[id] = timer;
+    timer->start(milliseconds(seconds));
+    return id;
+}
+
+Loop::TimerId QtLoop::postAfter(double seconds, Task task) {
+    return startTimer(seconds, true, std::move(task));
+}
+
+Loop::TimerId QtLoop::repeat(double seconds, Task task) {
+    return startTimer(seconds, false, std::move(task));
+}
+
+void QtLoop::cancel(TimerId id) {
+    auto found = timers_.find(id);
+    if (found == timers_.end()) {
+        return;
+    }
+    found->second->stop();
+    found->second->deleteLater();
+    timers_.erase(found);
+}
+
+bool QtLoop::onSignal(int signo, Task handler) {
+    if (signalPipe[0] < 0) {
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+            return false;
+        }
+        signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context_.get());
+        QObject::connect(signalNotifier_, &QSocketNotifier::activated, context_.get(),
+                         [this] { deliverSignals(); });
+    }
+    signalHandlers_[signo] = std::move(handler);
+    struct sigaction action {};
+    action.sa_handler = forwardSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    return ::sigaction(signo, &action, nullptr) == 0;
+}
+
+void QtLoop::deliverSignals() {
+    unsigned char byte = 0;
+    while (::read(signalPipe[0], &byte, 1) == 1) {
+        auto found = signalHandlers_.find(byte);
+        if (found != signalHandlers_.end()) {
+            found->second();
+        }
+    }
+}
+
+void QtLoop::watchReadable(int fd, Task handler) {
+    auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
+    QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), std::move(handler));
+}
+
+int QtLoop::run() {
+    return QCoreApplication::exec();
+}
+
+void QtLoop::quit(int code) {
+    QCoreApplication::exit(code);
+}
+
+} // namespace owl

@@ -1,0 +1,64 @@
+// The Owlstay app: builds the real platform and hands over to the process entry.
+#include "app/Entry.h"
+#include "app/Paths.h"
+#include "platform/linux/LockFileCopies.h"
+#include "platform/linux/RuntimeFolder.h"
+#include "platform/linux/SocketNotifications.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/qt/QtAppShell.h"
+#include "platform/qt/QtLoop.h"
+#include "system/Log.h"
+#include "system/ToolTable.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <memory>
+
+namespace {
+
+// The log's folder exists from the start, as the Logs folder does on macOS; the log itself never
+// creates folders.
+void makeLogFolder() {
+    std::string folder = owl::Paths::log();
+    folder.erase(folder.rfind('/'));
+    std::string partial;
+    for (std::size_t i = 1; i <= folder.size(); ++i) {
+        if (i == folder.size() || folder[i] == '/') {
+            partial = folder.substr(0, i);
+            ::mkdir(partial.c_str(), 0755);
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    makeLogFolder();
+    const bool display = owl::displayAvailable();
+    std::unique_ptr<QCoreApplication> app;
+    if (display) {
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+
+    const auto runtime = owl::owlRuntimeFolder();
+    if (!runtime) {
+        owl::log(
+            "notifications: no private runtime folder; other copies and the command cannot reach this one");
+    }
+    owl::QtLoop loop;
+    owl::SystemClock clock;
+    owl::SocketNotifications notifications(loop, runtime.value_or(""));
+    owl::LockFileCopies copies(runtime.value_or(""));
+    owl::QtAppShell shell(display);
+    const owl::ToolTable tools = owl::hostTools(shell.bundlePath());
+    owl::Platform platform{loop, clock, notifications, copies, shell, tools};
+
+    std::vector<std::string> arguments(argv + 1, argv + argc);
+    return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));
+}

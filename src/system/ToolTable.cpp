@@ -1,0 +1,98 @@
+#include "system/ToolTable.h"
+
+#include "system/Environment.h"
+#include "system/TestMode.h"
+
+#include <sys/stat.h>
+
+namespace owl {
+
+std::string ToolTable::path(std::string_view name) const {
+    auto found = paths.find(name);
+    return found == paths.end() ? std::string() : found->second;
+}
+
+ToolTable macOSTools() {
+    ToolTable t;
+    t.paths = {
+        {"pmset", "/usr/bin/pmset"},
+        {"ioreg", "/usr/sbin/ioreg"},
+        {"sudo", "/usr/bin/sudo"},
+        {"ipconfig", "/usr/sbin/ipconfig"},
+        {"defaults", "/usr/bin/defaults"},
+        {"xattr", "/usr/bin/xattr"},
+        {"launchctl", "/bin/launchctl"},
+        {"sh", "/bin/sh"},
+        {"open", "/usr/bin/open"},
+        {"mktemp", "/usr/bin/mktemp"},
+        {"awk", "/usr/bin/awk"},
+        {"printf", "/usr/bin/printf"},
+        {"visudo", "/usr/sbin/visudo"},
+        {"mkdir", "/bin/mkdir"},
+        {"install", "/usr/bin/install"},
+        {"rm", "/bin/rm"},
+        {"notifyutil", "/usr/bin/notifyutil"},
+    };
+    t.adminGroup = "wheel";
+    return t;
+}
+
+ToolTable linuxTools(const std::string& bundlePath) {
+    const std::string helpers = bundlePath + "/Contents/Helpers/";
+    ToolTable t;
+    t.paths = {
+        // The sudoers rule may only name a root-owned file, so the switch runs the installed copy.
+        {"pmset", "/usr/local/libexec/owlstay/pmset"},
+        {"ioreg", helpers + "ioreg"},
+        {"ipconfig", helpers + "ipconfig"},
+        {"defaults", helpers + "defaults"},
+        {"xattr", helpers + "xattr"},
+        {"open", helpers + "open"},
+        {"notifyutil", helpers + "notifyutil"},
+        {"sudo", "/usr/bin/sudo"},
+        {"sh", "/bin/sh"},
+        {"mktemp", "/usr/bin/mktemp"},
+        {"awk", "/usr/bin/awk"},
+        {"printf", "/usr/bin/printf"},
+        {"visudo", "/usr/sbin/visudo"},
+        {"mkdir", "/bin/mkdir"},
+        {"install", "/usr/bin/install"},
+        {"rm", "/bin/rm"},
+        {"pkexec", "/usr/bin/pkexec"},
+        {"systemctl", "/usr/bin/systemctl"},
+        {"systemd-inhibit", "/usr/bin/systemd-inhibit"},
+    };
+    t.adminGroup = "root";
+    return t;
+}
+
+ToolTable withDryTools(ToolTable table, const std::string& dir) {
+    if (dir.empty()) {
+        return table;
+    }
+    for (auto& [name, path] : table.paths) {
+        const std::string candidate = dir + "/" + name;
+        struct stat st {};
+        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            path = candidate;
+        }
+    }
+    return table;
+}
+
+ToolTable hostTools(const std::string& bundlePath) {
+#ifdef __APPLE__
+    (void)bundlePath;
+    ToolTable table = macOSTools();
+#else
+    ToolTable table = linuxTools(bundlePath);
+#endif
+    if (testMode()) {
+        if (auto dir = processEnv("OWL_DRY_TOOLS")) {
+            table = withDryTools(std::move(table), *dir);
+        }
+    }
+    return table;
+}
+
+} // namespace owl

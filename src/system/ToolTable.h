@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+// The absolute paths of the system tools the core runs, and the platform's admin group.
+struct ToolTable {
+    std::map<std::string, std::string, std::less<>> paths;
+    std::string adminGroup;
+
+    // The path of tool name; "" when the platform has none.
+    std::string path(std::string_view name) const;
+};
+
+// The macOS tools at their system paths.
+ToolTable macOSTools();
+
+// The Linux tools: system tools at their Debian paths, the helpers inside the bundle.
+ToolTable linuxTools(const std::string& bundlePath);
+
+// Test mode only: every tool with a file DIR/<name> resolves there instead.
+ToolTable withDryTools(ToolTable table, const std::string& dir);
+
+// The table of this platform, with OWL_DRY_TOOLS applied in test mode.
+ToolTable hostTools(const std::string& bundlePath);
+
+} // namespace owl

@@ -1,0 +1,70 @@
+// The real app binary, started headless in a private set of folders.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+
+namespace owl {
+namespace {
+
+class AppProcess : public ::testing::Test {
+protected:
+    std::map<std::string, std::optional<std::string>> env() const {
+        return {
+            {"XDG_STATE_HOME", root / "state"},
+            {"XDG_DATA_HOME", root / "data"},
+            {"XDG_CONFIG_HOME", root / "config"},
+            {"XDG_RUNTIME_DIR", runtime()},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"OWL_DRY_SLEEP", "1"},
+            {"OWL_SUPPORT_DIR", root / "support"},
+        };
+    }
+    std::string runtime() const { return root / "run"; }
+    std::string logText() const { return test::readFile(root / "state/Owlstay/Owlstay.log"); }
+    bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
+
+    void SetUp() override { ::mkdir(runtime().c_str(), 0700); }
+
+    test::TempDir root;
+};
+
+TEST_F(AppProcess, SecondCopyLogsPostsAndQuitsWhileTheFirstRuns) {
+    test::ChildProcess first(OWL_APP, {}, env());
+    ASSERT_TRUE(test::eventually([&] { return logHas("started 1.3.3 ("); })) << logText();
+    EXPECT_TRUE(logHas(" in test mode"));
+
+    test::ChildProcess second(OWL_APP, {}, env());
+    EXPECT_EQ(second.wait(10s), 0);
+    EXPECT_TRUE(logHas("already running (pid " + std::to_string(first.pid()) + "), this copy quits"))
+        << logText();
+    EXPECT_FALSE(first.wait(200ms)) << "the first copy must keep running";
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(10s), 0);
+}
+
+TEST_F(AppProcess, InterruptQuitsCleanlyAndFreesTheClaim) {
+    {
+        test::ChildProcess app(OWL_APP, {}, env());
+        ASSERT_TRUE(test::eventually([&] { return logHas("started "); }));
+        app.signal(SIGINT);
+        EXPECT_EQ(app.wait(10s), 0);
+    }
+    // With the first copy gone the next one runs instead of giving way.
+    test::ChildProcess next(OWL_APP, {}, env());
+    EXPECT_TRUE(test::eventually([&] {
+        const std::string text = logText();
+        return text.find("started ") != text.rfind("started ");
+    }));
+    EXPECT_FALSE(logHas("already running"));
+    next.signal(SIGTERM);
+    EXPECT_EQ(next.wait(10s), 0);
+}
+
+} // namespace
+} // namespace owl

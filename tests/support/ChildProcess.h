@@ -1,0 +1,108 @@
+#pragma once
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace owl::test {
+
+// A real child process started with this process's environment plus or minus some variables.
+class ChildProcess {
+public:
+    ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
+                 const std::map<std::string, std::optional<std::string>>& changes) {
+        std::map<std::string, std::string> env;
+        for (char** e = environ; *e != nullptr; ++e) {
+            std::string entry = *e;
+            auto eq = entry.find('=');
+            if (eq != std::string::npos) {
+                env[entry.substr(0, eq)] = entry.substr(eq + 1);
+            }
+        }
+        for (const auto& [name, value] : changes) {
+            if (value) {
+                env[name] = *value;
+            } else {
+                env.erase(name);
+            }
+        }
+        std::vector<std::string> envText;
+        for (const auto& [name, value] : env) {
+            envText.push_back(name + "=" + value);
+        }
+        std::vector<char*> envp;
+        for (auto& e : envText) {
+            envp.push_back(e.data());
+        }
+        envp.push_back(nullptr);
+        std::vector<std::string> argText{program};
+        argText.insert(argText.end(), arguments.begin(), arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : argText) {
+            argv.push_back(a.data());
+        }
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            pid_ = -1;
+        }
+    }
+    ~ChildProcess() {
+        if (pid_ > 0 && !status_) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    pid_t pid() const { return pid_; }
+    void signal(int signo) const { ::kill(pid_, signo); }
+
+    // The exit status once the child has exited normally within timeout; -signal when a signal
+    // killed it; absent while it still runs.
+    std::optional<int> wait(std::chrono::milliseconds timeout) {
+        const auto end = std::chrono::steady_clock::now() + timeout;
+        while (!status_) {
+            int raw = 0;
+            pid_t done = ::waitpid(pid_, &raw, WNOHANG);
+            if (done == pid_) {
+                status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -WTERMSIG(raw);
+                break;
+            }
+            if (std::chrono::steady_clock::now() > end) {
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return status_;
+    }
+
+private:
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+// Polls until predicate holds or timeout passes.
+template <typename Predicate>
+bool eventually(Predicate predicate, std::chrono::milliseconds timeout = std::chrono::milliseconds(10000)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < end) {
+        if (predicate()) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return predicate();
+}
+
+} // namespace owl::test

@@ -1,0 +1,44 @@
+#include "system/ToolTable.h"
+
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace owl {
+namespace {
+
+TEST(ToolTable, PlatformTablesNameAbsolutePaths) {
+    const ToolTable mac = macOSTools();
+    EXPECT_EQ(mac.path("pmset"), "/usr/bin/pmset");
+    EXPECT_EQ(mac.path("ioreg"), "/usr/sbin/ioreg");
+    EXPECT_EQ(mac.path("launchctl"), "/bin/launchctl");
+    EXPECT_EQ(mac.adminGroup, "wheel");
+    EXPECT_EQ(mac.path("nonesuch"), "");
+
+    const ToolTable linux = linuxTools("/opt/Owlstay.app");
+    EXPECT_EQ(linux.path("pmset"), "/usr/local/libexec/owlstay/pmset");
+    EXPECT_EQ(linux.path("ioreg"), "/opt/Owlstay.app/Contents/Helpers/ioreg");
+    EXPECT_EQ(linux.path("notifyutil"), "/opt/Owlstay.app/Contents/Helpers/notifyutil");
+    EXPECT_EQ(linux.path("sudo"), "/usr/bin/sudo");
+    EXPECT_EQ(linux.adminGroup, "root");
+    for (const auto& [name, path] : linux.paths) {
+        EXPECT_EQ(path.front(), '/') << name;
+    }
+}
+
+TEST(ToolTable, DryToolsReplaceOnlyToolsPresentAsFiles) {
+    test::TempDir dir;
+    test::writeFile(dir / "pmset", "#!/bin/sh\n");
+    ::mkdir((dir / "sudo").c_str(), 0755); // a folder is not a tool
+
+    const ToolTable table = withDryTools(macOSTools(), dir.path());
+    EXPECT_EQ(table.path("pmset"), dir / "pmset");
+    EXPECT_EQ(table.path("sudo"), "/usr/bin/sudo");
+    EXPECT_EQ(table.path("ioreg"), "/usr/sbin/ioreg");
+    EXPECT_EQ(withDryTools(macOSTools(), "").path("pmset"), "/usr/bin/pmset");
+}
+
+} // namespace
+} // namespace owl
