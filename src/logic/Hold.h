@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace owl {
+
+// One request to keep the machine awake, made by a terminal session or agent through the command.
+struct Hold {
+    std::string id;                  // never empty; also names the hold's file
+    std::string name;                // shown in the menu and log lines; the id when none was given
+    std::optional<std::int64_t> pid; // the process whose life bounds the hold
+    double since = 0;                // when the hold began
+    std::optional<double> until;     // when it ends by itself
+    std::optional<double> released;  // when the session let go; it still counts for the quiet time
+
+    bool operator==(const Hold&) const = default;
+};
+
+} // namespace owl

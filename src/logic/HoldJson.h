@@ -1,0 +1,33 @@
+#pragma once
+
+#include "logic/Hold.h"
+
+#include <nlohmann/json.hpp>
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+// The JSON form of a hold, shared by the hold files and the status file.
+//
+// Reading takes any JSON value. "id" (a non-empty string) and "since" (a number) are required;
+// "name", "pid", "until" and "released" are optional and a wrong type counts as missing. A time
+// that is not finite or whose whole seconds do not fit a signed 64-bit integer counts as not a
+// number: such a "since" rejects the hold, such an "until", "released" or "pid" counts as missing.
+std::optional<Hold> holdFromJson(const nlohmann::json& value);
+
+// Parses a hold file's text; malformed JSON gives no hold.
+std::optional<Hold> holdFromJsonText(std::string_view text);
+
+// The object written for a hold: times as whole seconds truncated toward zero, absent optional
+// fields left out. Times beyond the 64-bit range saturate and not-a-number writes 0, so a hold
+// built in code can always be written.
+nlohmann::json toJson(const Hold& hold);
+
+// Compact JSON text with sorted keys; text that is not valid UTF-8 is written with replacement
+// characters rather than failing.
+std::string compactJson(const nlohmann::json& value);
+
+} // namespace owl

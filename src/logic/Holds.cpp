@@ -1,0 +1,61 @@
+#include "logic/Holds.h"
+
+#include "app/Names.h"
+
+#include <algorithm>
+
+namespace owl {
+namespace {
+
+std::optional<std::string> endReason(const Hold& hold, double now, const ProcessTest& isAlive) {
+    if (hold.until && now >= *hold.until)
+        return "timer ended";
+    if (hold.pid && !isAlive(*hold.pid))
+        return "process " + std::to_string(*hold.pid) + " gone";
+    if (hold.released && now - *hold.released >= Limits::quietFor)
+        return "quiet for " + std::to_string(static_cast<long long>(Limits::quietFor / 60)) + " minutes";
+    return std::nullopt;
+}
+
+} // namespace
+
+HoldSplit splitHolds(const std::vector<Hold>& holds, double now, const ProcessTest& isAlive) {
+    HoldSplit split;
+    split.alive.reserve(holds.size());
+    for (const auto& hold : holds) {
+        if (auto reason = endReason(hold, now, isAlive))
+            split.ended.push_back({hold, std::move(*reason)});
+        else
+            split.alive.push_back(hold);
+    }
+    return split;
+}
+
+std::vector<Hold> settledHolds(const std::vector<Hold>& holds, double now) {
+    std::vector<Hold> settled;
+    std::copy_if(holds.begin(), holds.end(), std::back_inserter(settled),
+                 [&](const Hold& hold) { return hold.since <= now - Limits::freshFor; });
+    return settled;
+}
+
+std::optional<double> holdEnd(const Hold& hold) {
+    if (!hold.released)
+        return hold.until;
+    const double quietEnd = *hold.released + Limits::quietFor;
+    return hold.until ? std::min(quietEnd, *hold.until) : quietEnd;
+}
+
+std::optional<double> expectedEnd(std::optional<double> awakeUntil, const std::vector<Hold>& holds) {
+    if (awakeUntil)
+        return awakeUntil;
+    std::optional<double> latest;
+    for (const auto& hold : holds) {
+        const auto end = holdEnd(hold);
+        if (!end)
+            return std::nullopt;
+        latest = latest ? std::max(*latest, *end) : *end;
+    }
+    return latest;
+}
+
+} // namespace owl
