@@ -1,0 +1,90 @@
+#include "agent/AtomicWrite.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace owl {
+
+namespace {
+
+std::string errorText(int number) {
+    return std::strerror(number);
+}
+
+std::optional<std::string> writeAll(const std::string& path, std::string_view bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        return errorText(errno);
+    }
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (wrote < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            const int failure = errno;
+            ::close(fd);
+            return errorText(failure);
+        }
+        done += static_cast<std::size_t>(wrote);
+    }
+    if (::close(fd) != 0) {
+        return errorText(errno);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes) {
+    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
+    if (auto error = writeAll(temporary, bytes)) {
+        return error;
+    }
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int failure = errno;
+        ::unlink(temporary.c_str());
+        return errorText(failure);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> makeFolders(const std::string& folder) {
+    if (folder.empty()) {
+        return std::string("no folder given");
+    }
+    // Walk down from the root, creating what is missing.
+    std::vector<std::string> prefixes;
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+        prefixes.push_back(folder.substr(0, slash));
+    }
+    prefixes.push_back(folder);
+    for (const auto& prefix : prefixes) {
+        if (prefix.empty() || prefix.back() == '/') {
+            continue;
+        }
+        if (::mkdir(prefix.c_str(), 0755) == 0) {
+            // The umask may have narrowed the mode; the folder is meant to be readable by all.
+            ::chmod(prefix.c_str(), 0755);
+            continue;
+        }
+        const int failure = errno;
+        struct stat st {};
+        if (failure == EEXIST && ::stat(prefix.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            continue;
+        }
+        if (failure == EEXIST) {
+            return prefix + " exists and is not a folder";
+        }
+        return errorText(failure);
+    }
+    return std::nullopt;
+}
+
+} // namespace owl
