@@ -61,7 +61,8 @@ std::optional<std::string> makeFolders(const std::string& folder) {
     }
     // Walk down from the root, creating what is missing.
     std::vector<std::string> prefixes;
-    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos; slash = folder.find('/', slash + 1)) {
+    for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;
+         slash = folder.find('/', slash + 1)) {
         prefixes.push_back(folder.substr(0, slash));
     }
     prefixes.push_back(folder);

@@ -22,12 +22,9 @@ json battery(const std::optional<Forecast>& forecast) {
         return nullptr;
     }
     return {
-        {"percent", forecast->percent},
-        {"on_battery", forecast->onBattery},
-        {"charging", forecast->charging},
-        {"minutes_left", orNull(forecast->minutesLeft)},
-        {"watts", orNull(forecast->watts)},
-        {"temperature_c", orNull(forecast->temperatureC)},
+        {"percent", forecast->percent},     {"on_battery", forecast->onBattery},
+        {"charging", forecast->charging},   {"minutes_left", orNull(forecast->minutesLeft)},
+        {"watts", orNull(forecast->watts)}, {"temperature_c", orNull(forecast->temperatureC)},
     };
 }
 
@@ -37,7 +34,8 @@ json guards(const StatusFacts& facts) {
         {"battery", facts.batteryGuard},
         {"heat", facts.heatGuard},
         {"unplugged", facts.unpluggedGuard},
-        {"offline_minutes", facts.offlineGuard ? json(static_cast<int>(Limits::offlineFor / 60)) : json(nullptr)},
+        {"offline_minutes",
+         facts.offlineGuard ? json(static_cast<int>(Limits::offlineFor / 60)) : json(nullptr)},
         {"screen_off_on_close", facts.screenOffOnClose},
     };
 }

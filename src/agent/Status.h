@@ -43,7 +43,8 @@ namespace Status {
 nlohmann::json document(const StatusFacts& facts);
 
 // Writes the document compactly with sorted keys, by one rename; gives the error text.
-std::optional<std::string> write(const nlohmann::json& document, const std::string& support = Paths::support(),
+std::optional<std::string> write(const nlohmann::json& document,
+                                 const std::string& support = Paths::support(),
                                  const std::string& path = Paths::status());
 
 } // namespace Status

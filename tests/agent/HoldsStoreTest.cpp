@@ -1,0 +1,174 @@
+#include "agent/HoldsStore.h"
+#include "agent/AtomicWrite.h"
+#include "logic/HoldJson.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace owl {
+namespace {
+
+namespace fs = std::filesystem;
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+Hold hold(std::string id, double since) {
+    Hold h;
+    h.id = id;
+    h.name = id;
+    h.since = since;
+    return h;
+}
+
+std::vector<std::string> namesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int modeOf(const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+TEST(Holds, MissingFolderReadsEmptyAndRemovesNothing) {
+    TempDir dir;
+    EXPECT_TRUE(Holds::readAll(dir / "holds").empty());
+    Holds::removeAll(dir / "holds");
+    Holds::remove(hold("a", 1), dir / "holds");
+    EXPECT_FALSE(fs::exists(dir / "holds"));
+}
+
+TEST(Holds, ReadsOnlyJsonFilesThatHoldAHold) {
+    TempDir dir;
+    const std::string valid = R"({"id":"a","since":100})";
+    writeFile(dir / "a.json", valid);
+    writeFile(dir / "b.json", "{not json");
+    writeFile(dir / "c.txt", valid);
+    writeFile(dir / "d.json.77.tmp", valid);
+    writeFile(dir / "e.json", R"([{"id":"e","since":1}])");
+    writeFile(dir / "f.json", R"({"id":"f"})");
+    writeFile(dir / "g.json", R"({"id":"g","since":1e400})");
+    writeFile(dir / "h.json", "");
+    writeFile(dir / "i.json", "\"bare\"");
+    fs::create_directory(dir / "j.json");
+
+    const auto holds = Holds::readAll(dir.path());
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(holds[0].id, "a");
+    EXPECT_EQ(holds[0].name, "a");
+    // Nothing is deleted by reading.
+    EXPECT_EQ(namesIn(dir.path()).size(), 10u);
+}
+
+TEST(Holds, SortsBySinceThenById) {
+    TempDir dir;
+    for (const auto& h : {hold("b", 50), hold("z", 10), hold("a", 50)}) {
+        ASSERT_FALSE(Holds::write(h, dir.path()));
+    }
+    std::vector<std::string> ids;
+    for (const auto& h : Holds::readAll(dir.path())) {
+        ids.push_back(h.id);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"z", "a", "b"}));
+}
+
+TEST(Holds, WriteCreatesFoldersAndWritesTheCommandsForm) {
+    TempDir dir;
+    const mode_t old = ::umask(077);
+    const std::string folder = dir / "support/Owlstay/holds";
+    Hold h = hold("term 1/a", 100.9);
+    h.name = "Term \"one\"";
+    h.pid = 12;
+    h.until = 200.5;
+    const auto error = Holds::write(h, folder);
+    ::umask(old);
+    ASSERT_FALSE(error) << *error;
+
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"term_1_a.json"});
+    EXPECT_EQ(readFile(folder + "/term_1_a.json"),
+              R"({"id":"term 1/a","name":"Term \"one\"","pid":12,"since":100,"until":200})");
+    EXPECT_EQ(modeOf(folder), 0755);
+    EXPECT_EQ(modeOf(dir / "support"), 0755);
+
+    const auto back = Holds::readAll(folder);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].since, 100);
+    EXPECT_EQ(back[0].until, 200);
+    EXPECT_EQ(back[0].pid, 12);
+}
+
+TEST(Holds, WriteReportsAFolderThatCannotBeMade) {
+    TempDir dir;
+    writeFile(dir / "support", "a file in the way");
+    const auto error = Holds::write(hold("a", 1), dir / "support/holds");
+    ASSERT_TRUE(error);
+    EXPECT_NE(error->find("not a folder"), std::string::npos) << *error;
+}
+
+TEST(Holds, RemoveDeletesOneFileAndRemoveAllOnlyHoldFiles) {
+    TempDir dir;
+    ASSERT_FALSE(Holds::write(hold("x y", 1), dir.path()));
+    ASSERT_FALSE(Holds::write(hold("other", 2), dir.path()));
+    writeFile(dir / "keep.txt", "");
+    writeFile(dir / "late.json.99.tmp", "");
+
+    Holds::remove(hold("x y", 1), dir.path());
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keep.txt", "late.json.99.tmp", "other.json"}));
+    Holds::removeAll(dir.path());
+    EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keep.txt", "late.json.99.tmp"}));
+}
+
+TEST(WriteAtomically, ReplacesTheFileAndLeavesNoTemporary) {
+    TempDir dir;
+    writeFile(dir / "status.json", "old");
+    EXPECT_FALSE(writeAtomically(dir / "status.json", "new"));
+    EXPECT_EQ(readFile(dir / "status.json"), "new");
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"status.json"});
+}
+
+TEST(WriteAtomically, FailedRenameGivesTheSystemTextAndRemovesTheTemporary) {
+    TempDir dir;
+    fs::create_directories(dir / "status.json/inside");
+    const auto error = writeAtomically(dir / "status.json", "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, std::strerror(EISDIR));
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"status.json"});
+}
+
+TEST(WriteAtomically, FailedWriteGivesTheSystemText) {
+    TempDir dir;
+    const auto error = writeAtomically(dir / "missing/status.json", "x");
+    ASSERT_TRUE(error);
+    EXPECT_EQ(*error, std::strerror(ENOENT));
+}
+
+TEST(Holds, IsAlive) {
+    for (std::int64_t pid : {std::int64_t{0}, std::int64_t{-5}, std::int64_t{2147483648}}) {
+        EXPECT_FALSE(Holds::isAlive(pid)) << pid;
+    }
+    EXPECT_TRUE(Holds::isAlive(::getpid()));
+    // Process 1 belongs to root: alive whether kill answers success or EPERM.
+    EXPECT_TRUE(Holds::isAlive(1));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(Holds::isAlive(child));
+}
+
+} // namespace
+} // namespace owl
