@@ -7,3 +7,4 @@ scripts/build.sh dev
 ctest --preset dev -j2
 scripts/build.sh asan
 ctest --preset asan -j2
+scripts/fuzz.sh
