@@ -1,0 +1,107 @@
+#pragma once
+
+#include "logic/Hold.h"
+#include "logic/IconVisibility.h"
+#include "platform/ScreenRect.h"
+#include "system/Environment.h"
+#include "ui/MenuHost.h"
+#include "ui/MenuModel.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace owl {
+
+class AboutPanel;
+class LoginSwitch;
+class Pasteboard;
+class StatusItem;
+
+// The roles the menu bar works with; it keeps references, the caller keeps the objects alive.
+struct MenuRoles {
+    MenuHost& host;
+    StatusItem& statusItem;
+    Pasteboard& pasteboard;
+    AboutPanel& about;
+    LoginSwitch& login;
+};
+
+// The status item and its menu. Everything it shows is read from the host when refreshed; every
+// choice becomes a call on the host, the login switch, the pasteboard or the About panel.
+// Main thread only.
+class MenuBar {
+public:
+    // Builds the whole menu, attaches it to the status item and refreshes it once. commandPath is where
+    // the installed command-line tool lives.
+    explicit MenuBar(MenuRoles roles, std::string commandPath);
+    MenuBar(const MenuBar&) = delete;
+    MenuBar& operator=(const MenuBar&) = delete;
+
+    // Brings the guard, option and setup items up to date.
+    void refreshChoices();
+    // Brings the icon, the information lines, the switch and the timer checkmarks up to date.
+    void refreshStatus();
+    // The menu is about to drop down.
+    void menuWillOpen();
+    // Refreshes (without preparing) and returns the visible menu as plain text.
+    std::string menuText();
+    // Whether the icon can be seen.
+    IconVisibility iconVisibility() const;
+    // The icon's screen rectangle; absent when it has no window.
+    std::optional<ScreenRect> iconFrame() const;
+
+    // The model, for presentations and tests.
+    const Menu& menu() const { return menu_; }
+
+private:
+    void build();
+    void flipChoice(MenuChoice choice);
+    void copyCommand();
+    void showAbout();
+
+    MenuRoles roles_;
+    std::string commandPath_;
+    Menu menu_;
+    std::optional<std::string> shownSymbol_;
+    MenuItem* statusLine_ = nullptr;
+    MenuItem* heldLine_ = nullptr;
+    MenuItem* forecastItem_ = nullptr;
+    MenuItem* reasonLine_ = nullptr;
+    MenuItem* toggleItem_ = nullptr;
+    MenuItem* hotkeyLine_ = nullptr;
+    MenuItem* stayAwakeItem_ = nullptr;
+    std::vector<std::pair<int, MenuItem*>> hourItems_;
+    MenuItem* untilOffItem_ = nullptr;
+    MenuItem* batteryItem_ = nullptr;
+    MenuItem* heatItem_ = nullptr;
+    MenuItem* offlineItem_ = nullptr;
+    MenuItem* unpluggedItem_ = nullptr;
+    MenuItem* screenOffItem_ = nullptr;
+    MenuItem* loginItem_ = nullptr;
+    MenuItem* setUpItem_ = nullptr;
+    MenuItem* copyItem_ = nullptr;
+    MenuItem* installCommandItem_ = nullptr;
+    MenuItem* autoUpdateItem_ = nullptr;
+};
+
+// Who holds the machine awake: "Held by NAME (2h left)", "Held by 3 sessions"; empty without holds.
+std::string heldText(const std::vector<Hold>& holds, double now);
+
+// The status line and icon name for the awake state.
+struct StatusLook {
+    std::string text;
+    std::string symbol; // "sun", "moon" or "questionmark.circle"
+};
+StatusLook statusLook(std::optional<bool> awake, std::optional<double> awakeUntil,
+                      const std::vector<Hold>& holds, double now);
+
+// The menu as text: a header naming the icon and tool tip, then every visible item.
+std::string menuTextOf(const Menu& menu, std::string_view symbol, std::string_view toolTip);
+
+// The test-mode override of the icon's visibility: OWL_DRY_ICON when it names a visibility.
+std::optional<IconVisibility> dryIconVisibility(bool testMode, const EnvLookup& env);
+
+} // namespace owl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "install/LoginSwitch.h"
+
+#include <vector>
+
+namespace owl::test {
+
+class FakeLoginSwitch final : public LoginSwitch {
+public:
+    bool isOn() override { return on; }
+    void set(bool value) override {
+        on = value;
+        sets.push_back(value);
+    }
+    bool on = false;
+    std::vector<bool> sets;
+};
+
+} // namespace owl::test
