@@ -86,8 +86,8 @@ bool sessionsEnded(const std::optional<std::string>& via, bool hadHoldFiles, con
 // The marker may be removed: absent, dated in the future, or at least the fresh time old.
 bool markerExpired(const std::optional<EnabledMarker>& marker, double now);
 
-// Normal sleep must be restored at launch: this app recorded switching it off, no timer is still
-// running, and a setting made by the command predates this boot.
+// Normal sleep must be restored at launch: sleep is disabled under a marker this app recorded, no
+// stored timer is still running, and a setting the command made predates this boot.
 bool leftOnAtLaunch(std::optional<bool> sleepDisabled, const std::optional<EnabledMarker>& marker,
                     std::optional<double> storedUntil, double now, double bootTime);
 
