@@ -16,6 +16,7 @@ ToolTable macOSTools() {
     ToolTable t;
     t.paths = {
         {"pmset", "/usr/bin/pmset"},
+        {"pmset-read", "/usr/bin/pmset"},
         {"ioreg", "/usr/sbin/ioreg"},
         {"sudo", "/usr/bin/sudo"},
         {"ipconfig", "/usr/sbin/ipconfig"},
@@ -41,8 +42,10 @@ ToolTable linuxTools(const std::string& bundlePath) {
     const std::string helpers = bundlePath + "/Contents/Helpers/";
     ToolTable t;
     t.paths = {
-        // The sudoers rule may only name a root-owned file, so the switch runs the installed copy.
+        // The sudoers rule may only name a root-owned file, so the switch runs the installed copy;
+        // reading, sleepnow and displaysleepnow need no root and work before setup from the bundle.
         {"pmset", "/usr/local/libexec/owlstay/pmset"},
+        {"pmset-read", helpers + "pmset"},
         {"ioreg", helpers + "ioreg"},
         {"ipconfig", helpers + "ipconfig"},
         {"defaults", helpers + "defaults"},
@@ -61,6 +64,8 @@ ToolTable linuxTools(const std::string& bundlePath) {
         {"pkexec", "/usr/bin/pkexec"},
         {"systemctl", "/usr/bin/systemctl"},
         {"systemd-inhibit", "/usr/bin/systemd-inhibit"},
+        {"busctl", "/usr/bin/busctl"},
+        {"xset", "/usr/bin/xset"},
     };
     t.adminGroup = "root";
     return t;

@@ -7,6 +7,8 @@
 namespace owl {
 
 // The absolute paths of the system tools the core runs, and the platform's admin group.
+// "pmset" is the copy that switches the setting through sudo or the admin prompt; "pmset-read" is
+// the one run without root (-g, sleepnow, displaysleepnow). On macOS both are the system's pmset.
 struct ToolTable {
     std::map<std::string, std::string, std::less<>> paths;
     std::string adminGroup;

@@ -12,6 +12,7 @@ namespace {
 TEST(ToolTable, PlatformTablesNameAbsolutePaths) {
     const ToolTable mac = macOSTools();
     EXPECT_EQ(mac.path("pmset"), "/usr/bin/pmset");
+    EXPECT_EQ(mac.path("pmset-read"), "/usr/bin/pmset");
     EXPECT_EQ(mac.path("ioreg"), "/usr/sbin/ioreg");
     EXPECT_EQ(mac.path("launchctl"), "/bin/launchctl");
     EXPECT_EQ(mac.adminGroup, "wheel");
@@ -19,6 +20,7 @@ TEST(ToolTable, PlatformTablesNameAbsolutePaths) {
 
     const ToolTable linux = linuxTools("/opt/Owlstay.app");
     EXPECT_EQ(linux.path("pmset"), "/usr/local/libexec/owlstay/pmset");
+    EXPECT_EQ(linux.path("pmset-read"), "/opt/Owlstay.app/Contents/Helpers/pmset");
     EXPECT_EQ(linux.path("ioreg"), "/opt/Owlstay.app/Contents/Helpers/ioreg");
     EXPECT_EQ(linux.path("notifyutil"), "/opt/Owlstay.app/Contents/Helpers/notifyutil");
     EXPECT_EQ(linux.path("sudo"), "/usr/bin/sudo");

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "system/Environment.h"
+#include "system/ToolTable.h"
+
+#include <optional>
+#include <string>
+
+namespace owl {
+
+// Where the pmset and ioreg helpers look for the machine's state and the tools they run.
+//
+// Outside test mode these are the real places. In test mode (OWL_DRY_SLEEP=1), and never when
+// sudo or pkexec started the process, these variables move them to fixtures:
+//   OWL_HOST_ROOT=DIR     DIR stands in for / when reading /proc/acpi, /sys and /etc, and holds
+//                         the state folder DIR/run/owlstay;
+//   OWL_DRY_TOOLS=DIR     systemd-inhibit, busctl, systemctl and xset resolve to DIR/<name>;
+//   OWL_PRETEND_ROOT=1|0  the caller counts as root (1) or not (0), whatever its user.
+// Process identity (/proc/PID/stat) is always read from the real /proc: the holder is real.
+struct HelperSettings {
+    std::string hostRoot;            // prefix for the host's files; "" is the real root
+    std::string stateFolder;         // the holder's record lives here
+    ToolTable tools;                 // absolute paths of the tools the helpers run
+    std::optional<bool> pretendRoot; // test mode: the caller's root-ness, overriding its user
+
+    // Path of an absolute host path such as "/sys/class/drm" under hostRoot.
+    std::string host(const std::string& path) const { return hostRoot + path; }
+    // Whether the caller may change the system-wide setting.
+    bool callerIsRoot() const;
+};
+
+// The settings for the environment env (processEnv for the real process).
+HelperSettings helperSettings(const EnvLookup& env);
+
+} // namespace owl

@@ -1,0 +1,43 @@
+#include "platform/linux/InhibitorList.h"
+
+#include <nlohmann/json.hpp>
+
+namespace owl {
+
+namespace {
+
+bool hasWhat(std::string_view what, std::string_view wanted) {
+    while (!what.empty()) {
+        const auto colon = what.find(':');
+        if (what.substr(0, colon) == wanted) {
+            return true;
+        }
+        what.remove_prefix(colon == std::string_view::npos ? what.size() : colon + 1);
+    }
+    return false;
+}
+
+} // namespace
+
+bool listsLidInhibitor(std::string_view busctlJson, pid_t pid) {
+    const auto reply = nlohmann::json::parse(busctlJson, nullptr, false);
+    if (!reply.is_object() || !reply.contains("data") || !reply["data"].is_array() || reply["data"].empty() ||
+        !reply["data"][0].is_array()) {
+        return false;
+    }
+    // Each inhibitor is (what, who, why, mode, uid, pid).
+    for (const auto& entry : reply["data"][0]) {
+        if (!entry.is_array() || entry.size() != 6 || !entry[0].is_string() || !entry[3].is_string() ||
+            !entry[5].is_number_unsigned()) {
+            continue;
+        }
+        const auto what = entry[0].get<std::string>();
+        if (hasWhat(what, "sleep") && hasWhat(what, "handle-lid-switch") && entry[3] == "block" &&
+            entry[5].get<std::uint64_t>() == static_cast<std::uint64_t>(pid)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace owl

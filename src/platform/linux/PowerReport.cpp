@@ -1,0 +1,40 @@
+#include "platform/linux/PowerReport.h"
+
+namespace owl {
+
+namespace {
+
+void addFlag(std::string& text, const char* name, const std::optional<bool>& value) {
+    if (value) {
+        text += std::string("    \"") + name + "\" = " + (*value ? "Yes" : "No") + "\n";
+    }
+}
+
+} // namespace
+
+std::string pmsetSettingsText(bool sleepDisabled) {
+    return std::string("System-wide power settings:\n SleepDisabled\t\t") + (sleepDisabled ? "1" : "0") +
+           "\n";
+}
+
+std::string pmsetUsage() {
+    return "Usage: pmset -g\n"
+           "       pmset -a disablesleep 0|1\n"
+           "       pmset sleepnow\n"
+           "       pmset displaysleepnow\n"
+           "  -g                   show the system-wide power settings\n"
+           "  -a disablesleep 1    keep the machine awake, also with the lid closed (root only)\n"
+           "  -a disablesleep 0    let it sleep normally again (root only)\n"
+           "  sleepnow             suspend now\n"
+           "  displaysleepnow      turn the displays off now\n";
+}
+
+std::string registryText(const PowerRegistry& registry) {
+    std::string text = "+-o PowerState  <class OwlstayPowerState>\n  {\n";
+    addFlag(text, "AppleClamshellState", registry.lidClosed);
+    addFlag(text, "AppleClamshellCausesSleep", registry.closingSleeps);
+    addFlag(text, "SleepDisabled", registry.sleepDisabled);
+    return text + "  }\n";
+}
+
+} // namespace owl

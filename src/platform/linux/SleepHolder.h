@@ -1,0 +1,64 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+// The fields of /proc/PID/stat that identify a process.
+struct ProcStat {
+    char state = '?';            // R, S, D, Z (zombie), X (dead), ...
+    pid_t processGroup = 0;      // field 5
+    std::uint64_t startTime = 0; // field 22, clock ticks since boot
+};
+
+// Parses the text of /proc/PID/stat; the command name may hold spaces and parentheses.
+std::optional<ProcStat> parseProcStat(std::string_view text);
+
+// Reads /proc/PID/stat of the running system; absent when there is no such process.
+std::optional<ProcStat> readProcStat(pid_t pid);
+
+// The process that keeps the inhibitor: its pid and start time tell it apart from a later process
+// that happens to get the same pid.
+struct HolderRecord {
+    pid_t pid = 0;
+    std::uint64_t startTime = 0;
+
+    bool operator==(const HolderRecord&) const = default;
+};
+
+// "pid=1234\nstart=5678\n".
+std::string holderRecordText(const HolderRecord& record);
+
+// The record in text; absent when it is malformed.
+std::optional<HolderRecord> parseHolderRecord(std::string_view text);
+
+// Whether the recorded holder still runs: the pid exists, is not a zombie, and started at the
+// recorded time.
+bool holderAlive(const HolderRecord& record, const std::optional<ProcStat>& stat);
+
+// File names inside the state folder.
+namespace HolderFiles {
+inline constexpr std::string_view record = "holder";
+inline constexpr std::string_view errors = "holder.log";
+inline constexpr std::string_view lock = "lock";
+} // namespace HolderFiles
+
+// What the state folder says about the holder.
+struct HolderReading {
+    bool readable = false;              // false: the record exists but could not be read
+    std::optional<HolderRecord> record; // the record, when one is there and well formed
+    bool alive = false;                 // the recorded holder still runs
+};
+
+// Reads the record in stateFolder and checks its holder against the running system.
+HolderReading readHolder(const std::string& stateFolder);
+
+// Whether sleep is disabled: the recorded holder is alive. Absent when the record cannot be read.
+std::optional<bool> sleepDisabledNow(const std::string& stateFolder);
+
+} // namespace owl

@@ -1,0 +1,26 @@
+// ioreg: the registry listing the app reads for the lid, on Linux. Prints the lid state, whether
+// closing it sleeps the machine, and whether sleep is disabled, each left out when unknown.
+#include "platform/linux/HelperSettings.h"
+#include "platform/linux/LidAction.h"
+#include "platform/linux/LidState.h"
+#include "platform/linux/PowerReport.h"
+#include "platform/linux/SleepHolder.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (!args.empty() && args != std::vector<std::string>{"-r", "-k", "AppleClamshellState", "-d", "4"}) {
+        std::fputs("usage: ioreg [-r -k AppleClamshellState -d 4]\n", stderr);
+        return 1;
+    }
+    const owl::HelperSettings settings = owl::helperSettings(owl::processEnv);
+    owl::PowerRegistry registry;
+    registry.lidClosed = owl::lidClosed(settings.hostRoot);
+    registry.closingSleeps = owl::closingLidSleeps(settings.hostRoot);
+    registry.sleepDisabled = owl::sleepDisabledNow(settings.stateFolder);
+    std::fputs(owl::registryText(registry).c_str(), stdout);
+    return 0;
+}
