@@ -1,0 +1,249 @@
+#include "platform/linux/HelperSettings.h"
+#include "platform/linux/InhibitorList.h"
+#include "platform/linux/LidAction.h"
+#include "platform/linux/LidState.h"
+#include "platform/linux/SleepHolder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+namespace owl {
+namespace {
+
+namespace fs = std::filesystem;
+
+void put(const std::string& path, const std::string& text) {
+    fs::create_directories(fs::path(path).parent_path());
+    test::writeFile(path, text);
+}
+
+TEST(ProcStat, ReadsStateGroupAndStartTimePastAnOddName) {
+    const std::string tail = " S 1 4242 4242 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 987654 1000 10";
+    const auto stat = parseProcStat("123 (we ) ird (name)" + tail);
+    ASSERT_TRUE(stat);
+    EXPECT_EQ(stat->state, 'S');
+    EXPECT_EQ(stat->processGroup, 4242);
+    EXPECT_EQ(stat->startTime, 987654u);
+
+    EXPECT_FALSE(parseProcStat("123 no parenthesis S 1 2"));
+    EXPECT_FALSE(parseProcStat("123 (short) S 1 2 3"));
+    EXPECT_FALSE(parseProcStat("123 (x) S 1 4242 4242 0 -1 4194560 100 0 0 0 1 2 0 0 20 0 1 0 soon 1"));
+
+    const auto self = readProcStat(::getpid());
+    ASSERT_TRUE(self);
+    EXPECT_EQ(self->processGroup, ::getpgrp());
+    EXPECT_FALSE(readProcStat(0));
+}
+
+TEST(HolderRecord, RoundTripsAndRejectsMalformedText) {
+    const HolderRecord record{4321, 123456789};
+    EXPECT_EQ(holderRecordText(record), "pid=4321\nstart=123456789\n");
+    EXPECT_EQ(parseHolderRecord(holderRecordText(record)), record);
+    for (const char* bad : {"", "pid=4321\n", "start=5\n", "pid=x\nstart=5\n", "pid=1\nstart=5\n",
+                            "pid=-3\nstart=5\n", "pid=12\nstart=5\nuser=me\n", "pid=12 \nstart=5\n"}) {
+        EXPECT_FALSE(parseHolderRecord(bad)) << bad;
+    }
+}
+
+TEST(HolderRecord, OnlyTheSameLiveProcessCountsAsTheHolder) {
+    const HolderRecord record{100, 500};
+    EXPECT_TRUE(holderAlive(record, ProcStat{'S', 100, 500}));
+    EXPECT_FALSE(holderAlive(record, ProcStat{'S', 100, 501})); // pid reused by a later process
+    EXPECT_FALSE(holderAlive(record, ProcStat{'Z', 100, 500})); // ended, not yet reaped
+    EXPECT_FALSE(holderAlive(record, ProcStat{'X', 100, 500}));
+    EXPECT_FALSE(holderAlive(record, std::nullopt));
+}
+
+TEST(HolderRecord, TheStateFolderReadsAsOnOffOrUnknown) {
+    test::TempDir dir;
+    const std::string state = dir / "owlstay";
+    EXPECT_EQ(sleepDisabledNow(state), false); // never switched on since boot
+
+    const auto self = readProcStat(::getpid());
+    ASSERT_TRUE(self);
+    put(state + "/holder", holderRecordText({::getpid(), self->startTime}));
+    EXPECT_EQ(sleepDisabledNow(state), true);
+    put(state + "/holder", holderRecordText({::getpid(), self->startTime + 1}));
+    EXPECT_EQ(sleepDisabledNow(state), false);
+    put(state + "/holder", "garbage");
+    EXPECT_EQ(sleepDisabledNow(state), false);
+
+    fs::remove(state + "/holder");
+    fs::create_directory(state + "/holder"); // there, but unreadable as a record
+    EXPECT_EQ(sleepDisabledNow(state), std::nullopt);
+}
+
+TEST(LidState, ReadsTheFirstLidThatTells) {
+    EXPECT_EQ(parseLidState("state:      open\n"), false);
+    EXPECT_EQ(parseLidState("state:      closed\n"), true);
+    EXPECT_EQ(parseLidState("state:      unsupported\n"), std::nullopt);
+    EXPECT_EQ(parseLidState("state:\n"), std::nullopt);
+    EXPECT_EQ(parseLidState(""), std::nullopt);
+    EXPECT_EQ(parseLidState("status: closed"), std::nullopt);
+
+    test::TempDir root;
+    EXPECT_EQ(lidClosed(root.path()), std::nullopt);
+    put(root / "proc/acpi/button/lid/LID0/state", "state:      unsupported\n");
+    EXPECT_EQ(lidClosed(root.path()), std::nullopt);
+    put(root / "proc/acpi/button/lid/LID1/state", "state:      closed\n");
+    EXPECT_EQ(lidClosed(root.path()), true);
+}
+
+TEST(LidAction, LogindConfAssignmentsApplyInTheLoginSectionOnly) {
+    struct Case {
+        const char* text;
+        const char* lidSwitch;
+        std::optional<std::string> external;
+        const char* docked;
+    };
+    const Case cases[] = {
+        {"", "suspend", std::nullopt, "ignore"},
+        {"[Login]\nHandleLidSwitch=ignore\n", "ignore", std::nullopt, "ignore"},
+        {"[Login]\n  HandleLidSwitch = lock  \r\nHandleLidSwitchDocked=suspend\n", "lock", std::nullopt,
+         "suspend"},
+        {"[Login]\n#HandleLidSwitch=ignore\n;HandleLidSwitch=lock\n", "suspend", std::nullopt, "ignore"},
+        {"[Other]\nHandleLidSwitch=ignore\n[Login]\nHandleLidSwitchExternalPower=ignore\n", "suspend",
+         "ignore", "ignore"},
+        {"[Login]\nHandleLidSwitch=doze\nHandleLidSwitchExternalPower=\n", "suspend", std::nullopt, "ignore"},
+        {"[Login]\nHandleLidSwitch=hibernate\nHandleLidSwitch=poweroff\n", "poweroff", std::nullopt,
+         "ignore"},
+    };
+    for (const auto& c : cases) {
+        LidSettings settings;
+        applyLogindConf(settings, c.text);
+        EXPECT_EQ(settings.lidSwitch, c.lidSwitch) << c.text;
+        EXPECT_EQ(settings.onExternalPower, c.external) << c.text;
+        EXPECT_EQ(settings.docked, c.docked) << c.text;
+    }
+}
+
+TEST(LidAction, DropInsApplyByNameAndEtcHidesTheSameNameElsewhere) {
+    test::TempDir root;
+    put(root / "etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=lock\n");
+    put(root / "usr/lib/systemd/logind.conf.d/20-vendor.conf", "[Login]\nHandleLidSwitch=hibernate\n");
+    put(root / "usr/lib/systemd/logind.conf.d/50-mine.conf", "[Login]\nHandleLidSwitch=halt\n");
+    put(root / "etc/systemd/logind.conf.d/50-mine.conf", "[Login]\nHandleLidSwitchDocked=suspend\n");
+    put(root / "run/systemd/logind.conf.d/10-first.conf", "[Login]\nHandleLidSwitch=poweroff\n");
+    put(root / "etc/systemd/logind.conf.d/99-note.txt", "[Login]\nHandleLidSwitch=ignore\n");
+
+    EXPECT_EQ(logindConfFiles(root.path()),
+              (std::vector<std::string>{root / "etc/systemd/logind.conf",
+                                        root / "run/systemd/logind.conf.d/10-first.conf",
+                                        root / "usr/lib/systemd/logind.conf.d/20-vendor.conf",
+                                        root / "etc/systemd/logind.conf.d/50-mine.conf"}));
+    const LidSettings settings = readLidSettings(root.path());
+    EXPECT_EQ(settings.lidSwitch, "hibernate");
+    EXPECT_EQ(settings.docked, "suspend");
+}
+
+TEST(LidAction, ExternalDisplaysAndPowerAreCountedAsLogindDoes) {
+    test::TempDir root;
+    const auto connector = [&](const std::string& name, const char* enabled, const char* status) {
+        put(root / ("sys/class/drm/" + name + "/enabled"), std::string(enabled) + "\n");
+        put(root / ("sys/class/drm/" + name + "/status"), std::string(status) + "\n");
+    };
+    EXPECT_EQ(externalDisplays(root.path()), 0);
+    fs::create_directories(root / "sys/class/drm/card0");
+    connector("card0-eDP-1", "enabled", "connected");
+    connector("card0-DP-1", "disabled", "connected");
+    connector("card0-DP-2", "enabled", "disconnected");
+    EXPECT_EQ(externalDisplays(root.path()), 0);
+    connector("card0-HDMI-A-1", "enabled", "connected");
+    connector("card1-DVI-I-1", "enabled", "unknown");
+    EXPECT_EQ(externalDisplays(root.path()), 2);
+
+    test::TempDir power;
+    EXPECT_TRUE(onExternalPower(power.path())); // nothing says otherwise
+    put(power / "sys/class/power_supply/BAT0/type", "Battery\n");
+    put(power / "sys/class/power_supply/BAT0/online", "0\n");
+    EXPECT_TRUE(onExternalPower(power.path()));
+    put(power / "sys/class/power_supply/AC/type", "Mains\n");
+    put(power / "sys/class/power_supply/AC/online", "0\n");
+    EXPECT_FALSE(onExternalPower(power.path()));
+    put(power / "sys/class/power_supply/ucsi-source-psy-USBC000:001/type", "USB\n");
+    put(power / "sys/class/power_supply/ucsi-source-psy-USBC000:001/online", "1\n");
+    EXPECT_TRUE(onExternalPower(power.path()));
+}
+
+TEST(LidAction, TheActionFollowsDockThenPowerAndOnlySleepActionsSleep) {
+    LidSettings settings;
+    settings.lidSwitch = "suspend";
+    EXPECT_EQ(lidAction(settings, false, false), "suspend");
+    EXPECT_EQ(lidAction(settings, false, true), "suspend"); // unset: follows the lid switch
+    EXPECT_EQ(lidAction(settings, true, true), "ignore");
+    settings.onExternalPower = "lock";
+    EXPECT_EQ(lidAction(settings, false, true), "lock");
+    EXPECT_EQ(lidAction(settings, false, false), "suspend");
+
+    for (const char* action : {"suspend", "hibernate", "hybrid-sleep", "suspend-then-hibernate"}) {
+        EXPECT_TRUE(actionSleeps(action)) << action;
+    }
+    for (const char* action :
+         {"ignore", "lock", "poweroff", "reboot", "halt", "kexec", "factory-reset", ""}) {
+        EXPECT_FALSE(actionSleeps(action)) << action;
+    }
+}
+
+TEST(InhibitorList, FindsOnlyABlockingLidAndSleepLockOfThePid) {
+    // As logind answered for a real holder.
+    const std::string real = R"json({"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay",)json"
+                             R"json("Keeping the Mac awake with the lid closed","block",0,9524]]]})json"
+                             "\n";
+    EXPECT_TRUE(listsLidInhibitor(real, 9524));
+    EXPECT_FALSE(listsLidInhibitor(real, 9525));
+    const auto one = [](const std::string& what, const std::string& mode) {
+        return R"json({"type":"a(ssssuu)","data":[[["shutdown","x","y","delay",0,7],[")json" + what +
+               R"json(","Owlstay","w",")json" + mode + R"json(",0,7]]]})json";
+    };
+    EXPECT_TRUE(listsLidInhibitor(one("handle-lid-switch:sleep", "block"), 7));
+    EXPECT_FALSE(listsLidInhibitor(one("sleep", "block"), 7));
+    EXPECT_FALSE(listsLidInhibitor(one("handle-lid-switch", "block"), 7));
+    EXPECT_FALSE(listsLidInhibitor(one("sleep:handle-lid-switch", "delay"), 7));
+    EXPECT_FALSE(listsLidInhibitor(one("sleep:handle-lid-switch-x", "block"), 7));
+    for (const char* bad :
+         {"", "Failed to connect to bus", "{}", R"json({"data":[]})json", R"json({"data":[[["a"]]]})json",
+          R"json({"data":[[["sleep:handle-lid-switch","O","w","block",0,-7]]]})json"}) {
+        EXPECT_FALSE(listsLidInhibitor(bad, 7)) << bad;
+    }
+}
+
+TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
+    const auto lookup = [](std::map<std::string, std::string> vars) -> EnvLookup {
+        return [vars](std::string_view name) -> std::optional<std::string> {
+            auto found = vars.find(std::string(name));
+            return found == vars.end() ? std::nullopt : std::optional<std::string>(found->second);
+        };
+    };
+    std::map<std::string, std::string> fixture{
+        {"OWL_HOST_ROOT", "/tmp/host"}, {"OWL_DRY_TOOLS", "/tmp"}, {"OWL_PRETEND_ROOT", "1"}};
+    const HelperSettings real = helperSettings(lookup(fixture));
+    EXPECT_EQ(real.hostRoot, "");
+    EXPECT_EQ(real.stateFolder, "/run/owlstay");
+    EXPECT_EQ(real.host("/sys/class/drm"), "/sys/class/drm");
+    EXPECT_EQ(real.tools.path("systemd-inhibit"), "/usr/bin/systemd-inhibit");
+    EXPECT_FALSE(real.pretendRoot);
+
+    fixture["OWL_DRY_SLEEP"] = "1";
+    const HelperSettings test = helperSettings(lookup(fixture));
+    EXPECT_EQ(test.host("/sys/class/drm"), "/tmp/host/sys/class/drm");
+    EXPECT_EQ(test.stateFolder, "/tmp/host/run/owlstay");
+    EXPECT_EQ(test.pretendRoot, true);
+    EXPECT_TRUE(test.callerIsRoot());
+
+    for (const char* elevator : {"SUDO_UID", "PKEXEC_UID"}) {
+        auto elevated = fixture;
+        elevated[elevator] = "1000";
+        const HelperSettings settings = helperSettings(lookup(elevated));
+        EXPECT_EQ(settings.stateFolder, "/run/owlstay") << elevator;
+        EXPECT_FALSE(settings.pretendRoot) << elevator;
+    }
+}
+
+} // namespace
+} // namespace owl
