@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libplist-dev
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  sudo pkexec systemd shellcheck
+  sudo pkexec systemd dbus-daemon x11-xserver-utils shellcheck
 )
 
 missing=()

@@ -108,17 +108,18 @@ bool endHolder(const HolderRecord& record) {
                            [&] { return !holderAlive(record, readProcStat(record.pid)); });
 }
 
-// Holds the state folder's lock for one switch, so two switches never interleave.
+// The state folder, made ready and locked for one switch, so two switches never interleave.
 struct SwitchLock {
-    Fd fd;
+    Fd fd{-1};
     std::string error;
-    explicit SwitchLock(const HelperSettings& settings)
-        : fd(::open(path(settings, HolderFiles::lock).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                    0600)) {
-        if (fd.fd < 0) {
-            error = systemError("cannot open " + path(settings, HolderFiles::lock));
+    explicit SwitchLock(const HelperSettings& settings) {
+        const std::string lockPath = path(settings, HolderFiles::lock);
+        if (auto problem = prepareFolder(settings.stateFolder)) {
+            error = *problem;
+        } else if ((fd.fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0) {
+            error = systemError("cannot open " + lockPath);
         } else if (::flock(fd.fd, LOCK_EX) != 0) {
-            error = systemError("cannot lock " + path(settings, HolderFiles::lock));
+            error = systemError("cannot lock " + lockPath);
         }
     }
 };
@@ -140,9 +141,6 @@ std::vector<std::string> holderCommand(const std::string& systemdInhibit) {
 }
 
 SwitchOutcome disableSleep(const HelperSettings& settings) {
-    if (auto problem = prepareFolder(settings.stateFolder)) {
-        return failure(*problem);
-    }
     SwitchLock lock(settings);
     if (!lock.error.empty()) {
         return failure(lock.error);
@@ -201,9 +199,6 @@ SwitchOutcome enableSleep(const HelperSettings& settings) {
     struct stat st {};
     if (::lstat(settings.stateFolder.c_str(), &st) != 0 && errno == ENOENT) {
         return {}; // not switched on since the machine started
-    }
-    if (auto problem = prepareFolder(settings.stateFolder)) {
-        return failure(*problem);
     }
     SwitchLock lock(settings);
     if (!lock.error.empty()) {
