@@ -35,13 +35,15 @@ std::vector<std::string> listNames(const std::string& folder) {
     return names;
 }
 
-std::optional<std::string> readWhole(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+// The whole file name in folder; absent when it cannot be read. Hold files are small and regular,
+// so a read that does not fill the buffer is the end of the file: one read per file, not two.
+std::optional<std::string> readWhole(int folder, const char* name) {
+    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[4096];
+    char buffer[8192];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) {
@@ -51,10 +53,10 @@ std::optional<std::string> readWhole(const std::string& path) {
             ::close(fd);
             return std::nullopt;
         }
-        if (got == 0) {
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        if (static_cast<std::size_t>(got) < sizeof buffer) {
             break;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return bytes;
@@ -64,12 +66,16 @@ std::optional<std::string> readWhole(const std::string& path) {
 
 std::vector<Hold> readAll(const std::string& folder) {
     std::vector<Hold> holds;
-    for (const auto& name : listNames(folder)) {
-        if (!isHoldFile(name)) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) {
+        return holds;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        if (!isHoldFile(entry->d_name)) {
             continue;
         }
         // A folder named like a hold file fails to read and is skipped with the rest.
-        auto bytes = readWhole(folder + "/" + name);
+        auto bytes = readWhole(::dirfd(dir), entry->d_name);
         if (!bytes) {
             continue;
         }
@@ -77,6 +83,7 @@ std::vector<Hold> readAll(const std::string& folder) {
             holds.push_back(std::move(*hold));
         }
     }
+    ::closedir(dir);
     std::sort(holds.begin(), holds.end(), [](const Hold& a, const Hold& b) {
         return a.since != b.since ? a.since < b.since : a.id < b.id;
     });

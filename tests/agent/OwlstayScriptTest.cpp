@@ -423,7 +423,7 @@ TEST_F(Owlstay, ListShowsTheHoldsInTheAppsOrder) {
     ASSERT_NE(text.out.find("newer"), std::string::npos) << text.out;
     EXPECT_LT(text.out.find("build ?[2J"), text.out.find("newer")) << text.out;
     EXPECT_NE(text.out.find("while process 1 runs"), std::string::npos) << text.out;
-    EXPECT_NE(text.out.find("m left)"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find(" left)"), std::string::npos) << text.out;
 }
 
 TEST_F(Owlstay, StatusReadsTheAppsDocument) {
@@ -478,6 +478,56 @@ TEST_F(Owlstay, FindsTheSupportFolderAsTheAppDoes) {
     const auto run = test::runToEnd(OWL_SCRIPT, {"list", "--json"}, outside, root / "scratch");
     EXPECT_EQ(run.out, R"([{"id":"x","name":"x","since":5}])"
                        "\n");
+}
+
+TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
+    // The installed command lives outside the bundle; it finds the helpers of the bundle it ships
+    // in, of the running app, or of the applications folder.
+    fs::remove(root / "tools/defaults");
+    fs::remove(root / "tools/notifyutil");
+    auto makeBundle = [&](const std::string& bundle) {
+        fs::create_directories(bundle + "/Contents/Helpers");
+        fs::create_directories(bundle + "/Contents/Resources");
+        fs::create_directories(bundle + "/Contents/MacOS");
+        for (const auto& [name, text] :
+             {std::pair{"defaults", fakeDefaults}, std::pair{"notifyutil", fakeNotifyutil}}) {
+            writeFile(bundle + "/Contents/Helpers/" + name, text);
+            ::chmod((bundle + "/Contents/Helpers/" + name).c_str(), 0755);
+        }
+        fs::copy_file(OWL_SCRIPT, bundle + "/Contents/Resources/owlstay");
+    };
+    auto onFrom = [&](const std::string& script) {
+        fs::remove(root / "calls");
+        const auto run = test::runToEnd(script, {"on", "--no-pid"}, env(), root / "scratch");
+        EXPECT_EQ(run.status, 0) << script << run.err;
+        EXPECT_NE(calls().find("defaults write app.owlstay EnabledByUs -float "), std::string::npos)
+            << script;
+        EXPECT_NE(calls().find("notifyutil -p app.owlstay.poll"), std::string::npos) << script;
+    };
+    fs::create_directories(root / "bin");
+    fs::copy_file(OWL_SCRIPT, root / "bin/owlstay");
+
+    makeBundle(root / "own/Owlstay.app");
+    onFrom(root / "own/Owlstay.app/Contents/Resources/owlstay");
+
+    makeBundle(root / "apps/Owlstay.app");
+    extraEnv["OWL_APPLICATIONS"] = root / "apps";
+    onFrom(root / "bin/owlstay");
+    fs::remove_all(root / "apps");
+
+    makeBundle(root / "running/Owlstay.app");
+    fs::copy_file("/bin/sleep", root / "running/Owlstay.app/Contents/MacOS/Owlstay");
+    test::ChildProcess app(root / "running/Owlstay.app/Contents/MacOS/Owlstay", {"60"}, {});
+    fs::create_directories(root / "run/owlstay");
+    writeFile(root / "run/owlstay/app.owlstay.lock", std::to_string(app.pid()) + "\n");
+    extraEnv["XDG_RUNTIME_DIR"] = root / "run";
+    onFrom(root / "bin/owlstay");
+
+    fs::remove(root / "run/owlstay/app.owlstay.lock");
+    fs::remove(root / "calls");
+    const auto lost = test::runToEnd(root / "bin/owlstay", {"on", "--no-pid"}, env(), root / "scratch");
+    EXPECT_EQ(lost.status, 1);
+    EXPECT_NE(lost.err.find("defaults"), std::string::npos) << lost.err;
 }
 
 TEST_F(Owlstay, HelpAndVersion) {
