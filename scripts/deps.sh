@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang pkg-config clang-format
   nlohmann-json3-dev libplist-dev
-  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev
+  qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xvfb
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   sudo pkexec systemd dbus-daemon x11-xserver-utils shellcheck
 )

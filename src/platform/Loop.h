@@ -25,6 +25,8 @@ public:
     virtual bool onSignal(int signo, Task handler) = 0;
     // Calls handler on the main thread whenever fd is readable, until the loop ends.
     virtual void watchReadable(int fd, Task handler) = 0;
+    // Stops calling the handler of fd; safe from inside that handler. Unknown fds are ignored.
+    virtual void stopWatching(int fd) = 0;
     // Runs the loop until quit; answers quit's code.
     virtual int run() = 0;
     // Ends run with code once the current task returns.

@@ -4,6 +4,7 @@ namespace owl {
 
 class AppShell;
 class Clock;
+class HotkeyService;
 class Loop;
 class Notifications;
 class RunningCopies;
@@ -18,6 +19,7 @@ struct Platform {
     RunningCopies& copies;
     AppShell& shell;
     const ToolTable& tools;
+    HotkeyService& hotkeys;
 };
 
 } // namespace owl

@@ -20,6 +20,7 @@ public:
         return true;
     }
     void watchReadable(int fd, Task handler) override { readable_[fd] = std::move(handler); }
+    void stopWatching(int fd) override { readable_.erase(fd); }
     int run() override {
         running_ = true;
         drain();
@@ -77,7 +78,8 @@ public:
     // Calls the handler of fd as if it had become readable.
     void readable(int fd) {
         if (auto found = readable_.find(fd); found != readable_.end()) {
-            found->second();
+            Task handler = found->second; // the handler may stop watching fd
+            handler();
         }
     }
     const std::map<int, Task>& watched() const { return readable_; }

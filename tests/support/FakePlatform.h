@@ -6,6 +6,7 @@
 #include "platform/Platform.h"
 #include "platform/RunningCopies.h"
 #include "system/ToolTable.h"
+#include "tests/support/FakeHotkeyService.h"
 #include "tests/support/FakeLoop.h"
 
 #include <functional>
@@ -73,7 +74,8 @@ struct FakePlatform {
     FakeRunningCopies copies;
     FakeAppShell shell;
     ToolTable tools = macOSTools();
-    Platform platform{loop, clock, notifications, copies, shell, tools};
+    FakeHotkeyService hotkeys;
+    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys};
 };
 
 } // namespace owl::test

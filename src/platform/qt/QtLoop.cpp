@@ -104,8 +104,20 @@ void QtLoop::deliverSignals() {
 }
 
 void QtLoop::watchReadable(int fd, Task handler) {
+    stopWatching(fd);
     auto* notifier = new QSocketNotifier(fd, QSocketNotifier::Read, context_.get());
     QObject::connect(notifier, &QSocketNotifier::activated, context_.get(), std::move(handler));
+    watchers_[fd] = notifier;
+}
+
+void QtLoop::stopWatching(int fd) {
+    auto found = watchers_.find(fd);
+    if (found == watchers_.end()) {
+        return;
+    }
+    found->second->setEnabled(false);
+    found->second->deleteLater();
+    watchers_.erase(found);
 }
 
 int QtLoop::run() {

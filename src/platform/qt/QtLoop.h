@@ -25,6 +25,7 @@ public:
     void cancel(TimerId id) override;
     bool onSignal(int signo, Task handler) override;
     void watchReadable(int fd, Task handler) override;
+    void stopWatching(int fd) override;
     int run() override;
     void quit(int code) override;
 
@@ -37,6 +38,7 @@ private:
     TimerId nextId_ = 1;
     std::map<int, Task> signalHandlers_;
     QSocketNotifier* signalNotifier_ = nullptr;
+    std::map<int, QSocketNotifier*> watchers_;
 };
 
 } // namespace owl

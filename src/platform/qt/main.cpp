@@ -5,8 +5,10 @@
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/XcbHotkeyService.h"
 #include "platform/qt/QtAppShell.h"
 #include "platform/qt/QtLoop.h"
+#include "system/Environment.h"
 #include "system/Log.h"
 #include "system/ToolTable.h"
 
@@ -57,7 +59,10 @@ int main(int argc, char** argv) {
     owl::LockFileCopies copies(runtime.value_or(""));
     owl::QtAppShell shell(display);
     const owl::ToolTable tools = owl::hostTools(shell.bundlePath());
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools};
+    owl::XcbHotkeyService hotkeys(
+        loop, owl::processEnv("DISPLAY"),
+        owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
+    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+namespace owl {
+
+// Modifier keys of a global key combination, as bits; command is the platform's command key
+// (Super on Linux desktops).
+namespace HotkeyModifier {
+inline constexpr std::uint32_t control = 1u << 0;
+inline constexpr std::uint32_t option = 1u << 1;
+inline constexpr std::uint32_t command = 1u << 2;
+} // namespace HotkeyModifier
+
+// A key combination: a letter key, lower case, and its modifier bits.
+struct HotkeyCombo {
+    char key = 0;
+    std::uint32_t modifiers = 0;
+};
+
+// The system's global hot keys: combinations that reach this app whichever app is active.
+class HotkeyService {
+public:
+    virtual ~HotkeyService() = default;
+    // Delivers every press of a registered combination to onPress, on the main thread. Called once.
+    virtual void installHandler(std::function<void()> onPress) = 0;
+    // Registers combo exclusively; 0 when registered, else the service's status (the combination is
+    // held by another app, or there is no service to register with).
+    virtual std::int32_t registerKey(const HotkeyCombo& combo) = 0;
+};
+
+} // namespace owl

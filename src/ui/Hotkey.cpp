@@ -1,0 +1,28 @@
+#include "ui/Hotkey.h"
+
+#include "platform/HotkeyService.h"
+
+namespace owl {
+
+Hotkey::Hotkey(HotkeyService& service) : service_(service) {}
+
+std::int32_t Hotkey::registerHotkey() {
+    if (registered_) {
+        return 0;
+    }
+    if (!handlerInstalled_) {
+        // The handler goes in once per process, whatever becomes of the registrations.
+        service_.installHandler([this] {
+            if (onPress) {
+                onPress();
+            }
+        });
+        handlerInstalled_ = true;
+    }
+    const std::int32_t status = service_.registerKey(
+        {'l', HotkeyModifier::control | HotkeyModifier::option | HotkeyModifier::command});
+    registered_ = status == 0;
+    return status;
+}
+
+} // namespace owl
