@@ -1,0 +1,69 @@
+#include "install/Scripts.h"
+
+#include "install/ShellQuote.h"
+#include "install/Sudoers.h"
+#include "system/ToolTable.h"
+
+namespace owl {
+
+namespace {
+
+std::optional<std::string> script(const std::vector<std::string>& commands) {
+    if (commands.empty()) {
+        return std::nullopt;
+    }
+    return "set -e; " + joined(commands, "; ");
+}
+
+std::string ownership(bool asRoot, const ToolTable& tools) {
+    return asRoot ? " -o root -g " + tools.adminGroup : std::string();
+}
+
+void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
+    to.insert(to.end(), more.begin(), more.end());
+}
+
+} // namespace
+
+std::optional<std::string> installScript(const InstallPlan& plan, const ToolTable& tools) {
+    std::vector<std::string> commands;
+    if (plan.pmsetHelperSource) {
+        // The rule lets any process of the account run this file as root, so it and every folder above
+        // it must be root's alone, whatever umask the prompt passed on.
+        const std::string destination = tools.path("pmset");
+        commands.push_back("umask 022");
+        commands.push_back(tools.path("install") + " -d -m 0755" + ownership(plan.asRoot, tools) + " " +
+                           shellQuote(parentFolder(destination)));
+        commands.push_back(tools.path("install") + " -m 0755" + ownership(plan.asRoot, tools) + " " +
+                           shellQuote(*plan.pmsetHelperSource) + " " + shellQuote(destination));
+    }
+    if (plan.ruleUser) {
+        append(commands, sudoersLines(*plan.ruleUser, true, plan.sudoersFile, plan.asRoot, tools));
+    }
+    if (plan.cliSource) {
+        commands.push_back(tools.path("mkdir") + " -p " + shellQuote(parentFolder(plan.cliDestination)));
+        commands.push_back(tools.path("install") + " -m 0755" + ownership(plan.asRoot, tools) + " " +
+                           shellQuote(*plan.cliSource) + " " + shellQuote(plan.cliDestination));
+    }
+    return script(commands);
+}
+
+std::optional<std::string> uninstallScript(const UninstallPlan& plan, const ToolTable& tools) {
+    std::vector<std::string> commands;
+    if (plan.turnOff) {
+        commands.push_back(tools.path("pmset") + " -a disablesleep 0");
+    }
+    if (plan.ruleUser) {
+        append(commands, sudoersLines(*plan.ruleUser, false, plan.sudoersFile, plan.asRoot, tools));
+    }
+    if (!plan.files.empty()) {
+        std::string remove = tools.path("rm") + " -f";
+        for (const auto& file : plan.files) {
+            remove += " " + shellQuote(file);
+        }
+        commands.push_back(remove);
+    }
+    return script(commands);
+}
+
+} // namespace owl

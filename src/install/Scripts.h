@@ -1,0 +1,19 @@
+#pragma once
+
+#include "install/Plans.h"
+
+#include <optional>
+#include <string>
+
+namespace owl {
+
+struct ToolTable;
+
+// The one-line /bin/sh script that carries out plan as root, or none when there is nothing to do.
+// Exit status 3 means the new rule file failed the sudoers check and nothing was changed.
+std::optional<std::string> installScript(const InstallPlan& plan, const ToolTable& tools);
+
+// The same for removing what setup installed.
+std::optional<std::string> uninstallScript(const UninstallPlan& plan, const ToolTable& tools);
+
+} // namespace owl

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace owl {
+
+// text as one single-quoted shell word; each ' inside becomes '\''.
+std::string shellQuote(std::string_view text);
+
+// The folder holding path: the path without its last component.
+std::string parentFolder(std::string_view path);
+
+// parts joined with separator between them.
+std::string joined(const std::vector<std::string>& parts, std::string_view separator);
+
+} // namespace owl
