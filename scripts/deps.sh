@@ -8,6 +8,7 @@ packages=(
   qt6-base-dev libxcb1-dev libxcb-keysyms1-dev libxcb-xtest0-dev xvfb
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   sudo pkexec systemd dbus-daemon x11-xserver-utils shellcheck
+  iproute2
 )
 
 missing=()

@@ -6,7 +6,9 @@ class AppShell;
 class Clock;
 class HotkeyService;
 class Loop;
+class Network;
 class Notifications;
+class PowerSensors;
 class RunningCopies;
 struct ToolTable;
 
@@ -20,6 +22,8 @@ struct Platform {
     AppShell& shell;
     const ToolTable& tools;
     HotkeyService& hotkeys;
+    PowerSensors& power;
+    Network& network;
 };
 
 } // namespace owl

@@ -8,6 +8,8 @@
 #include "system/ToolTable.h"
 #include "tests/support/FakeHotkeyService.h"
 #include "tests/support/FakeLoop.h"
+#include "tests/support/FakeNetwork.h"
+#include "tests/support/FakePower.h"
 
 #include <functional>
 #include <map>
@@ -75,7 +77,9 @@ struct FakePlatform {
     FakeAppShell shell;
     ToolTable tools = macOSTools();
     FakeHotkeyService hotkeys;
-    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys};
+    FakePower power;
+    FakeNetwork network;
+    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
 };
 
 } // namespace owl::test

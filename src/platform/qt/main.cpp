@@ -1,6 +1,7 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
 #include "app/Entry.h"
 #include "app/Paths.h"
+#include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
@@ -8,6 +9,7 @@
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/qt/QtAppShell.h"
 #include "platform/qt/QtLoop.h"
+#include "platform/qt/QtNetwork.h"
 #include "system/Environment.h"
 #include "system/Log.h"
 #include "system/ToolTable.h"
@@ -62,7 +64,9 @@ int main(int argc, char** argv) {
     owl::XcbHotkeyService hotkeys(
         loop, owl::processEnv("DISPLAY"),
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys};
+    owl::LinuxSensors power;
+    owl::QtNetwork network;
+    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

@@ -1,0 +1,32 @@
+#include "system/Hotspot.h"
+
+#include <gtest/gtest.h>
+
+namespace owl {
+namespace {
+
+TEST(Hotspot, RouterAnswers) {
+    struct Case {
+        const char* text;
+        std::optional<bool> hotspot;
+    };
+    const Case cases[] = {
+        {"172.20.10.1", true},   {"172.20.10.1\n", true}, {"  \t172.20.10.1\r\n", true},
+        {"172.20.10.12", false}, {"172.20.10.10", false}, {"192.168.1.1", false},
+        {"172.20.10", false},    {"", std::nullopt},      {" \n\t", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(isHotspotRouter(c.text), c.hotspot) << '"' << c.text << '"';
+    }
+}
+
+TEST(Hotspot, OnlyAQueryThatSucceededCounts) {
+    EXPECT_EQ(hotspotFromQuery(0, "172.20.10.1"), true);
+    EXPECT_EQ(hotspotFromQuery(0, "10.0.0.1"), false);
+    EXPECT_EQ(hotspotFromQuery(0, ""), std::nullopt);
+    EXPECT_EQ(hotspotFromQuery(1, "172.20.10.1"), std::nullopt);
+    EXPECT_EQ(hotspotFromQuery(-1, ""), std::nullopt);
+}
+
+} // namespace
+} // namespace owl
