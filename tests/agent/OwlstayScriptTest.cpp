@@ -181,6 +181,20 @@ TEST_F(Owlstay, BindsToTheSessionNotToTheThrowAwayShell) {
     EXPECT_FALSE(Holds::isAlive(leaderPid));
 }
 
+TEST_F(Owlstay, BindsToTheAgentAboveAThrowAwaySession) {
+    // Agents may start each command's shell in a session of its own, without a terminal.
+    const std::string doneFile = root / "done";
+    test::ChildProcess agent("/bin/sh",
+                             {"-c",
+                              "/usr/bin/setsid /bin/sh -c '\"$0\" on 1h; true' \"$0\" >/dev/null 2>&1; "
+                              "echo $? >\"$1\"; exec sleep 60",
+                              OWL_SCRIPT, doneFile},
+                             env());
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(doneFile); }));
+    ASSERT_EQ(readFile(doneFile), "0\n");
+    EXPECT_EQ(onlyHold().pid, agent.pid());
+}
+
 TEST_F(Owlstay, PidAndNoPid) {
     test::ChildProcess sleeper("/bin/sleep", {"60"}, {});
     const std::string pid = std::to_string(sleeper.pid());
