@@ -4,6 +4,7 @@
 #include "agent/Status.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
+#include "tests/agent/FakeTools.h"
 #include "tests/agent/ScriptRunner.h"
 #include "tests/support/ChildProcess.h"
 
@@ -23,29 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using test::readFile;
 using test::writeFile;
-
-// The stand-ins log every call to $OWL_FAKE_ROOT/calls; defaults keeps its values in prefs/.
-constexpr const char* fakeSudo = R"SH(#!/bin/sh
-printf 'sudo %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
-if [ -n "${OWL_FAKE_SUDO_FAIL-}" ]; then echo "$OWL_FAKE_SUDO_FAIL" >&2; exit 1; fi
-[ "$1" = -n ] && shift
-exec "$@"
-)SH";
-constexpr const char* fakePmset = R"SH(#!/bin/sh
-printf 'pmset %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
-)SH";
-constexpr const char* fakeDefaults = R"SH(#!/bin/sh
-printf 'defaults %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
-mkdir -p "$OWL_FAKE_ROOT/prefs"
-case $1 in
-read) cat "$OWL_FAKE_ROOT/prefs/$3" 2>/dev/null ;;
-write) printf '%s\n' "$5" >"$OWL_FAKE_ROOT/prefs/$3" ;;
-*) exit 1 ;;
-esac
-)SH";
-constexpr const char* fakeNotifyutil = R"SH(#!/bin/sh
-printf 'notifyutil %s (holds: %s)\n' "$*" "$(ls "$OWL_SUPPORT_DIR/holds" 2>/dev/null | tr '\n' ' ')" >>"$OWL_FAKE_ROOT/calls"
-)SH";
+using namespace test::fakes;
 
 double wallNow() {
     return static_cast<double>(std::time(nullptr));

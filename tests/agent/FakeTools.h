@@ -1,0 +1,29 @@
+#pragma once
+
+// Stand-ins for the system tools the owlstay command runs, as scripts for OWL_DRY_TOOLS.
+namespace owl::test::fakes {
+
+// The stand-ins log every call to $OWL_FAKE_ROOT/calls; defaults keeps its values in prefs/.
+inline constexpr const char* fakeSudo = R"SH(#!/bin/sh
+printf 'sudo %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
+if [ -n "${OWL_FAKE_SUDO_FAIL-}" ]; then echo "$OWL_FAKE_SUDO_FAIL" >&2; exit 1; fi
+[ "$1" = -n ] && shift
+exec "$@"
+)SH";
+inline constexpr const char* fakePmset = R"SH(#!/bin/sh
+printf 'pmset %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
+)SH";
+inline constexpr const char* fakeDefaults = R"SH(#!/bin/sh
+printf 'defaults %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
+mkdir -p "$OWL_FAKE_ROOT/prefs"
+case $1 in
+read) cat "$OWL_FAKE_ROOT/prefs/$3" 2>/dev/null ;;
+write) printf '%s\n' "$5" >"$OWL_FAKE_ROOT/prefs/$3" ;;
+*) exit 1 ;;
+esac
+)SH";
+inline constexpr const char* fakeNotifyutil = R"SH(#!/bin/sh
+printf 'notifyutil %s (holds: %s)\n' "$*" "$(ls "$OWL_SUPPORT_DIR/holds" 2>/dev/null | tr '\n' ' ')" >>"$OWL_FAKE_ROOT/calls"
+)SH";
+
+} // namespace owl::test::fakes
