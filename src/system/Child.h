@@ -15,11 +15,11 @@ enum class Capture { outputAndError, errorOnly };
 // What to start: an executable by path with its arguments, never through a shell.
 struct ChildSpec {
     std::string path;
-    std::vector<std::string> arguments;
+    std::vector<std::string> arguments = {};
     // "NAME=value" entries; absent inherits this process's environment.
-    std::optional<std::vector<std::string>> environment;
+    std::optional<std::vector<std::string>> environment = std::nullopt;
     // Absent inherits this process's current folder.
-    std::optional<std::string> workingDirectory;
+    std::optional<std::string> workingDirectory = std::nullopt;
     Capture capture = Capture::outputAndError;
 };
 

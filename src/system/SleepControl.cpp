@@ -1,5 +1,6 @@
 #include "system/SleepControl.h"
 
+#include "logic/PmsetParsing.h"
 #include "platform/AdminRunner.h"
 #include "system/Log.h"
 #include "system/Run.h"
@@ -10,6 +11,10 @@ namespace owl {
 namespace {
 
 const char* disableValue(bool on) { return on ? "1" : "0"; }
+
+RunResult registryListing(const ToolTable& tools) {
+    return run(tools.path("ioreg"), {"-r", "-k", "AppleClamshellState", "-d", "4"});
+}
 
 // A word the shell reads back unchanged: kept as it is when it holds only safe characters, so the
 // usual tool paths stay exactly as the sudoers rule spells them.
@@ -27,6 +32,17 @@ std::string shellWord(const std::string& word) {
 }
 
 } // namespace
+
+std::optional<bool> readSleepDisabled(const ToolTable& tools) {
+    // The exit statuses are not consulted: the parsers decide from the text alone.
+    const RunResult settings = run(tools.path("pmset"), {"-g"});
+    if (auto disabled = sleepDisabledFromPmset(settings.output)) {
+        return disabled;
+    }
+    return sleepDisabledFallback(settings.output, registryListing(tools).output);
+}
+
+std::optional<Lid> readLid(const ToolTable& tools) { return lidFromRegistry(registryListing(tools).output); }
 
 bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
     const RunResult result =

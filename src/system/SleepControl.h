@@ -1,5 +1,6 @@
 #pragma once
 
+#include "logic/Lid.h"
 #include "system/AdminError.h"
 #include "system/TestMode.h"
 
@@ -14,6 +15,13 @@ struct ToolTable;
 
 // The one place that runs the power-management tools. Every operation blocks until its child or the
 // prompt has ended. dry is test mode: no prompt, no sleep, no display change, each logged instead.
+
+// Whether sleep is disabled system-wide: pmset -g, and the registry listing when that does not say.
+// Absent when neither says.
+std::optional<bool> readSleepDisabled(const ToolTable& tools);
+
+// The lid from the registry listing; absent on a machine without one or when it cannot be read.
+std::optional<Lid> readLid(const ToolTable& tools);
 
 // Switches disablesleep to 1 (on) or 0 through sudo -n and the password-free rule. A refusal is
 // logged as label + ": sudo -n pmset failed (STATUS): OUTPUT".

@@ -295,7 +295,8 @@ std::optional<std::string> PlistPreferences::synchronise(std::string_view domain
         return folder_ + ": " + errorText(errno);
     }
     Loaded current = load(path);
-    if (current.state == Loaded::State::unreadable) {
+    struct stat st {};
+    if (current.state == Loaded::State::unreadable && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
         // Keep what cannot be read for the user to look at instead of silently overwriting it.
         ::rename(path.c_str(), (path + ".corrupt").c_str());
     }
