@@ -1,5 +1,6 @@
 #include "app/Paths.h"
 #include "platform/linux/PlistPreferences.h"
+#include "system/Prefs.h"
 #include "system/Run.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,17 @@ TEST_F(DefaultsTool, RefusesBadInputWithoutWriting) {
         }
     }
     EXPECT_FALSE(store.hasDomain(domain));
+}
+
+TEST_F(DefaultsTool, AChangeMadeWithTheToolIsSeenAtTheNextRead) {
+    PlistPreferences app(std::filesystem::path(Paths::preferences()).parent_path().string());
+    Prefs::setHeatGuard(app, true);
+    Prefs::setEnabledMarker(app, EnabledMarker{100, "app"});
+    EXPECT_EQ(defaults({"write", "app.owlstay", "HeatGuard", "-bool", "false"}).status, 0);
+    EXPECT_EQ(defaults({"write", "app.owlstay", "EnabledVia", "-string", "cli"}).status, 0);
+    EXPECT_FALSE(Prefs::heatGuard(app));
+    EXPECT_EQ(Prefs::enabledMarker(app), (EnabledMarker{100, "cli"}));
+    app.removeDomain("app.owlstay");
 }
 
 } // namespace
