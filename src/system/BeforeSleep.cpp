@@ -80,9 +80,9 @@ struct Shared {
     std::counting_semaphore<> ended{0};
 
     std::mutex lock;
-    bool reaped = false;    // guarded by lock; the pid may be reused once set
-    int waitStatus = 0;     // guarded by lock
-    OutputLines output;     // guarded by lock; stored once by the reader
+    bool reaped = false; // guarded by lock; the pid may be reused once set
+    int waitStatus = 0;  // guarded by lock
+    OutputLines output;  // guarded by lock; stored once by the reader
     std::atomic<bool> readerDone{false};
 };
 
@@ -172,8 +172,9 @@ void run(std::string_view reason, std::optional<int> batteryPercent, bool lidClo
         (void)shared->ended.try_acquire_for(graceAfterTerm);
     } else {
         std::lock_guard guard(shared->lock);
-        status = WIFSIGNALED(shared->waitStatus) ? "killed by signal " + std::to_string(WTERMSIG(shared->waitStatus))
-                                                 : "exit " + std::to_string(WEXITSTATUS(shared->waitStatus));
+        status = WIFSIGNALED(shared->waitStatus)
+                     ? "killed by signal " + std::to_string(WTERMSIG(shared->waitStatus))
+                     : "exit " + std::to_string(WEXITSTATUS(shared->waitStatus));
     }
 
     const auto outputDeadline = Clock::now() + outputWait;

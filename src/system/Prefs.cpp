@@ -78,7 +78,9 @@ const std::string& domain() {
     return value;
 }
 
-std::optional<double> awakeUntil(PreferencesStore& store) { return number(store.get(domain(), awakeUntilKey)); }
+std::optional<double> awakeUntil(PreferencesStore& store) {
+    return number(store.get(domain(), awakeUntilKey));
+}
 
 void setAwakeUntil(PreferencesStore& store, std::optional<double> until) {
     if (until) {
@@ -128,18 +130,42 @@ void clearEnabledMarker(PreferencesStore& store) {
     save(store);
 }
 
-bool batteryGuard(PreferencesStore& store) { return flag(store, "BatteryGuard", true); }
-void setBatteryGuard(PreferencesStore& store, bool on) { setFlag(store, "BatteryGuard", on); }
-bool heatGuard(PreferencesStore& store) { return flag(store, "HeatGuard", true); }
-void setHeatGuard(PreferencesStore& store, bool on) { setFlag(store, "HeatGuard", on); }
-bool offlineGuard(PreferencesStore& store) { return flag(store, "OfflineGuard", false); }
-void setOfflineGuard(PreferencesStore& store, bool on) { setFlag(store, "OfflineGuard", on); }
-bool unpluggedGuard(PreferencesStore& store) { return flag(store, "UnpluggedGuard", false); }
-void setUnpluggedGuard(PreferencesStore& store, bool on) { setFlag(store, "UnpluggedGuard", on); }
-bool screenOffOnClose(PreferencesStore& store) { return flag(store, "ScreenOffOnClose", true); }
-void setScreenOffOnClose(PreferencesStore& store, bool on) { setFlag(store, "ScreenOffOnClose", on); }
-bool setupShown(PreferencesStore& store) { return flag(store, "SetupShown", false); }
-void setSetupShown(PreferencesStore& store, bool shown) { setFlag(store, "SetupShown", shown); }
+bool batteryGuard(PreferencesStore& store) {
+    return flag(store, "BatteryGuard", true);
+}
+void setBatteryGuard(PreferencesStore& store, bool on) {
+    setFlag(store, "BatteryGuard", on);
+}
+bool heatGuard(PreferencesStore& store) {
+    return flag(store, "HeatGuard", true);
+}
+void setHeatGuard(PreferencesStore& store, bool on) {
+    setFlag(store, "HeatGuard", on);
+}
+bool offlineGuard(PreferencesStore& store) {
+    return flag(store, "OfflineGuard", false);
+}
+void setOfflineGuard(PreferencesStore& store, bool on) {
+    setFlag(store, "OfflineGuard", on);
+}
+bool unpluggedGuard(PreferencesStore& store) {
+    return flag(store, "UnpluggedGuard", false);
+}
+void setUnpluggedGuard(PreferencesStore& store, bool on) {
+    setFlag(store, "UnpluggedGuard", on);
+}
+bool screenOffOnClose(PreferencesStore& store) {
+    return flag(store, "ScreenOffOnClose", true);
+}
+void setScreenOffOnClose(PreferencesStore& store, bool on) {
+    setFlag(store, "ScreenOffOnClose", on);
+}
+bool setupShown(PreferencesStore& store) {
+    return flag(store, "SetupShown", false);
+}
+void setSetupShown(PreferencesStore& store, bool shown) {
+    setFlag(store, "SetupShown", shown);
+}
 
 std::optional<std::string> setupOfferedFor(PreferencesStore& store) {
     return text(store.get(domain(), "SetupOfferedFor"));
@@ -147,7 +173,9 @@ std::optional<std::string> setupOfferedFor(PreferencesStore& store) {
 void setSetupOfferedFor(PreferencesStore& store, const std::optional<std::string>& version) {
     setText(store, "SetupOfferedFor", version);
 }
-std::optional<std::string> loginItem(PreferencesStore& store) { return text(store.get(domain(), "LoginItem")); }
+std::optional<std::string> loginItem(PreferencesStore& store) {
+    return text(store.get(domain(), "LoginItem"));
+}
 void setLoginItem(PreferencesStore& store, const std::optional<std::string>& kind) {
     setText(store, "LoginItem", kind);
 }
@@ -165,7 +193,8 @@ bool supportRemovable(const std::string& support, const std::string& home) {
     }
     // Compare whole components, so "/home/a" is not mistaken for an ancestor of "/home/ab".
     auto [folderEnd, userAt] = std::mismatch(folder.begin(), folder.end(), user.begin(), user.end());
-    const bool folderHoldsHome = folderEnd == folder.end() || (folderEnd->empty() && std::next(folderEnd) == folder.end());
+    const bool folderHoldsHome =
+        folderEnd == folder.end() || (folderEnd->empty() && std::next(folderEnd) == folder.end());
     return folder != folder.root_path() && !folderHoldsHome;
 }
 

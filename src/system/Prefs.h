@@ -56,7 +56,8 @@ void setLoginItem(PreferencesStore& store, const std::optional<std::string>& kin
 // everything in it. Every failure is ignored.
 // The support folder comes from a test-mode override, so it is only removed when it is an absolute
 // path that is neither the root folder nor home nor any folder that holds home.
-void forgetAll(PreferencesStore& store, const ToolTable& tools, const std::string& support = Paths::support());
+void forgetAll(PreferencesStore& store, const ToolTable& tools,
+               const std::string& support = Paths::support());
 bool supportRemovable(const std::string& support, const std::string& home);
 
 } // namespace Prefs

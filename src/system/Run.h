@@ -14,8 +14,8 @@ struct RunResult {
 
 // Runs the executable at path with arguments, never through a shell, and waits for it. The output is
 // read to its end before the child is waited for, so a child that writes more than a pipe holds
-// cannot block. A child that cannot start gives status -1 and "PATH: " + the system's description of the error;
-// a child ended by a signal gives 128 + the signal number. Safe to call from several threads at once.
+// cannot block. A child that cannot start gives status -1 and "PATH: " + the system's description of the
+// error; a child ended by a signal gives 128 + the signal number. Safe to call from several threads at once.
 RunResult run(const std::string& path, const std::vector<std::string>& arguments);
 
 } // namespace owl

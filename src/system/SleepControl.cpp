@@ -10,7 +10,9 @@ namespace owl {
 
 namespace {
 
-const char* disableValue(bool on) { return on ? "1" : "0"; }
+const char* disableValue(bool on) {
+    return on ? "1" : "0";
+}
 
 RunResult registryListing(const ToolTable& tools) {
     return run(tools.path("ioreg"), {"-r", "-k", "AppleClamshellState", "-d", "4"});
@@ -19,8 +21,9 @@ RunResult registryListing(const ToolTable& tools) {
 // A word the shell reads back unchanged: kept as it is when it holds only safe characters, so the
 // usual tool paths stay exactly as the sudoers rule spells them.
 std::string shellWord(const std::string& word) {
-    const bool plain = !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                               "0123456789/._-+=:,@%") == std::string::npos;
+    const bool plain =
+        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789/._-+=:,@%") == std::string::npos;
     if (plain) {
         return word;
     }
@@ -42,7 +45,9 @@ std::optional<bool> readSleepDisabled(const ToolTable& tools) {
     return sleepDisabledFallback(settings.output, registryListing(tools).output);
 }
 
-std::optional<Lid> readLid(const ToolTable& tools) { return lidFromRegistry(registryListing(tools).output); }
+std::optional<Lid> readLid(const ToolTable& tools) {
+    return lidFromRegistry(registryListing(tools).output);
+}
 
 bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
     const RunResult result =
@@ -50,7 +55,8 @@ bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
     if (result.status == 0) {
         return true;
     }
-    log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) + "): " + result.output);
+    log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) +
+        "): " + result.output);
     return false;
 }
 

@@ -4,8 +4,8 @@
 
 #include <map>
 #include <mutex>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace owl::test {
 

@@ -24,7 +24,8 @@ TEST(AppleScript, QuotesBackslashesBeforeDoubleQuotes) {
     EXPECT_EQ(appleScriptQuote("a\\b"), "\"a\\\\b\"");
     EXPECT_EQ(appleScriptQuote("\\\""), "\"\\\\\\\"\"");
 
-    for (const std::string text : {"plain", "\"q\"", "back\\slash", "\\\"mixed\\\\\"", "'single' $HOME `x`"}) {
+    for (const std::string text :
+         {"plain", "\"q\"", "back\\slash", "\\\"mixed\\\\\"", "'single' $HOME `x`"}) {
         EXPECT_EQ(unquote(appleScriptQuote(text)), text);
     }
 }

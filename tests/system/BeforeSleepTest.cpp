@@ -64,7 +64,8 @@ TEST_F(BeforeSleepTest, LogsOutputLinesKeepingInnerEmptyOnesThenTheStatus) {
 }
 
 TEST_F(BeforeSleepTest, LogsTwentyLinesAndCountsTheRest) {
-    script("#!/bin/sh\nprintf 'x\\377\\n'\nfor i in $(seq 2 25); do echo \"line $i\"; done\necho oops >&2\nexit 3\n");
+    script("#!/bin/sh\nprintf 'x\\377\\n'\nfor i in $(seq 2 25); do echo \"line $i\"; done\necho oops "
+           ">&2\nexit 3\n");
     const Lines lines = run();
     ASSERT_EQ(lines.size(), 1u + 20u + 2u);
     EXPECT_EQ(lines[1], "before-sleep: x\uFFFD");

@@ -142,7 +142,8 @@ TEST_F(PrefsTest, AFailedWriteIsLogged) {
     test::LogRecorder recorder;
     store.failWrites = true;
     Prefs::setHeatGuard(store, false);
-    EXPECT_EQ(recorder.lines(), std::vector<std::string>{"preferences: couldn't save app.owlstay: disk full"});
+    EXPECT_EQ(recorder.lines(),
+              std::vector<std::string>{"preferences: couldn't save app.owlstay: disk full"});
 }
 
 TEST_F(PrefsTest, ForgetAllRemovesTheDomainAndTheSupportFolder) {

@@ -1,5 +1,5 @@
-#include "system/Child.h"
 #include "system/Run.h"
+#include "system/Child.h"
 
 #include "tests/support/TempDir.h"
 
@@ -12,7 +12,9 @@
 namespace owl {
 namespace {
 
-RunResult sh(const std::string& script) { return run("/bin/sh", {"-c", script}); }
+RunResult sh(const std::string& script) {
+    return run("/bin/sh", {"-c", script});
+}
 
 TEST(Run, ReturnsTheExitStatusAndTrimmedCombinedOutput) {
     const struct {
@@ -41,7 +43,8 @@ TEST(Run, PassesArgumentsUnchangedWithoutAShell) {
 
 TEST(Run, ReadsOutputLargerThanThePipeHolds) {
     // 2 MiB on standard output and 64 KiB more on standard error, before the child exits.
-    const RunResult result = sh("head -c 2097152 /dev/zero | tr '\\0' x; head -c 65536 /dev/zero | tr '\\0' y >&2");
+    const RunResult result =
+        sh("head -c 2097152 /dev/zero | tr '\\0' x; head -c 65536 /dev/zero | tr '\\0' y >&2");
     EXPECT_EQ(result.status, 0);
     ASSERT_EQ(result.output.size(), 2097152u + 65536u);
     EXPECT_EQ(result.output.find('y'), 2097152u);

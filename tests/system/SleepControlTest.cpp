@@ -28,7 +28,9 @@ public:
             tools.paths[name] = path;
         }
     }
-    void prints(const std::string& name, const std::string& text) { test::writeFile(dir / (name + ".out"), text); }
+    void prints(const std::string& name, const std::string& text) {
+        test::writeFile(dir / (name + ".out"), text);
+    }
     void exits(const std::string& name, int status) {
         test::writeFile(dir / (name + ".status"), std::to_string(status));
     }
@@ -93,11 +95,11 @@ TEST(SleepControl, PmsetWithSudoRunsTheRuleCommandAndLogsARefusal) {
     EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "quit"));
     tools.remove("sudo");
     EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "launch"));
-    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{
-                                    "quit: sudo -n pmset failed (1): sudo: a password is required",
-                                    "launch: sudo -n pmset failed (-1): " + tools.dir / "gone" +
-                                        ": No such file or directory",
-                                }));
+    EXPECT_EQ(recorder.lines(),
+              (std::vector<std::string>{
+                  "quit: sudo -n pmset failed (1): sudo: a password is required",
+                  "launch: sudo -n pmset failed (-1): " + tools.dir / "gone" + ": No such file or directory",
+              }));
 }
 
 TEST(SleepControl, SleepNowAndDisplayOffRunPmsetUnlessInTestMode) {
@@ -114,7 +116,8 @@ TEST(SleepControl, SleepNowAndDisplayOffRunPmsetUnlessInTestMode) {
     displayOff(tools.tools, false);
     sleepNow(tools.tools, "menu", false); // its failure is not looked at
 
-    EXPECT_EQ(tools.calls(), "pmset sleepnow\npmset displaysleepnow\npmset displaysleepnow\npmset sleepnow\n");
+    EXPECT_EQ(tools.calls(),
+              "pmset sleepnow\npmset displaysleepnow\npmset displaysleepnow\npmset sleepnow\n");
     EXPECT_EQ(recorder.lines(), (std::vector<std::string>{
                                     "timer: would sleep now (lid closed, OWL_DRY_SLEEP=1)",
                                     "lid closed: would turn the display off",

@@ -15,13 +15,17 @@ TEST(Utf8Lossy, KeepsWellFormedTextAndReplacesEachIllFormedSequence) {
         {"", ""},
         {"plain ascii", "plain ascii"},
         {"caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\xA6\x89", "café … 🦉"},
-        {"a\xFF" "b", "a\uFFFDb"},
-        {"\xC3", "\uFFFD"},                       // cut short at the end
-        {"\xE2\x82" "A", "\uFFFDA"},              // one replacement for a truncated sequence
-        {"\xC0\xAF", "\uFFFD\uFFFD"},             // overlong form
-        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},   // surrogate
+        {"a\xFF"
+         "b",
+         "a\uFFFDb"},
+        {"\xC3", "\uFFFD"}, // cut short at the end
+        {"\xE2\x82"
+         "A",
+         "\uFFFDA"},                                      // one replacement for a truncated sequence
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong form
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // surrogate
         {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
-        {"\x80\x80", "\uFFFD\uFFFD"},             // stray continuation bytes
+        {"\x80\x80", "\uFFFD\uFFFD"},                     // stray continuation bytes
         {std::string("nul\0in", 6), std::string("nul\0in", 6)},
     };
     for (const auto& c : cases) {

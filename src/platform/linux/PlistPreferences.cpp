@@ -142,8 +142,10 @@ plist_t nodeOf(const PrefValue& value) {
     }
     // Dates outside what the file format's 32-bit seconds hold are kept at its nearest end.
     const double since = std::get<PrefDate>(value).seconds - plistEpoch;
-    const double whole = std::isfinite(since) ? std::clamp(std::floor(since), double(INT32_MIN), double(INT32_MAX)) : 0.0;
-    const double micros = std::isfinite(since) ? std::clamp(std::round((since - whole) * 1e6), 0.0, 999999.0) : 0.0;
+    const double whole =
+        std::isfinite(since) ? std::clamp(std::floor(since), double(INT32_MIN), double(INT32_MAX)) : 0.0;
+    const double micros =
+        std::isfinite(since) ? std::clamp(std::round((since - whole) * 1e6), 0.0, 999999.0) : 0.0;
     return plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>(micros));
 }
 
@@ -296,11 +298,13 @@ std::optional<std::string> PlistPreferences::synchronise(std::string_view domain
     }
     Loaded current = load(path);
     struct stat st {};
-    if (current.state == Loaded::State::unreadable && ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (current.state == Loaded::State::unreadable && ::lstat(path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode)) {
         // Keep what cannot be read for the user to look at instead of silently overwriting it.
         ::rename(path.c_str(), (path + ".corrupt").c_str());
     }
-    Plist dictionary(current.state == Loaded::State::readable ? current.dictionary.release() : plist_new_dict());
+    Plist dictionary(current.state == Loaded::State::readable ? current.dictionary.release()
+                                                              : plist_new_dict());
     for (const auto& [key, value] : changes) {
         if (value) {
             plist_dict_set_item(dictionary.get(), key.c_str(), nodeOf(*value));

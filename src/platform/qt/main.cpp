@@ -3,6 +3,8 @@
 #include "app/Paths.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
+#include "platform/linux/PkexecAdminRunner.h"
+#include "platform/linux/PlistPreferences.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
@@ -66,7 +68,11 @@ int main(int argc, char** argv) {
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
     owl::LinuxSensors power;
     owl::QtNetwork network;
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
+    owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
+    std::string preferencesFolder = owl::Paths::preferences();
+    preferencesFolder.erase(preferencesFolder.rfind('/'));
+    owl::PlistPreferences preferences(preferencesFolder);
+    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network, admin, preferences};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

@@ -33,11 +33,11 @@ TEST_F(DefaultsTool, WritesTypedValuesTheAppReads) {
     EXPECT_EQ(defaults({"read", domain, "EnabledByUs"}).output, "1750000000.25");
     EXPECT_EQ(defaults({"read", domain, "HeatGuard"}).output, "0");
     EXPECT_EQ(defaults({"read", domain}).output, "{\n"
-                                                  "    EnabledByUs = 1750000000.25;\n"
-                                                  "    EnabledVia = cli;\n"
-                                                  "    HeatGuard = 0;\n"
-                                                  "    Note = \"two words\";\n"
-                                                  "}");
+                                                 "    EnabledByUs = 1750000000.25;\n"
+                                                 "    EnabledVia = cli;\n"
+                                                 "    HeatGuard = 0;\n"
+                                                 "    Note = \"two words\";\n"
+                                                 "}");
 }
 
 TEST_F(DefaultsTool, DeletesKeysAndTheDomain) {
@@ -68,9 +68,15 @@ TEST_F(DefaultsTool, RefusesBadInputWithoutWriting) {
         {{"delete", "test.defaults", "Missing"},
          1,
          "defaults: the domain/default pair of (test.defaults, Missing) does not exist"},
-        {{"write", "test.defaults", "AwakeUntil", "-float", "nan"}, 1, "defaults: \"nan\" is not a value for -float"},
-        {{"write", "test.defaults", "AwakeUntil", "-float", "12abc"}, 1, "defaults: \"12abc\" is not a value for -float"},
-        {{"write", "test.defaults", "HeatGuard", "-bool", "maybe"}, 1, "defaults: \"maybe\" is not a value for -bool"},
+        {{"write", "test.defaults", "AwakeUntil", "-float", "nan"},
+         1,
+         "defaults: \"nan\" is not a value for -float"},
+        {{"write", "test.defaults", "AwakeUntil", "-float", "12abc"},
+         1,
+         "defaults: \"12abc\" is not a value for -float"},
+        {{"write", "test.defaults", "HeatGuard", "-bool", "maybe"},
+         1,
+         "defaults: \"maybe\" is not a value for -bool"},
         {{"write", "../etc", "Key", "x"}, 1, "defaults: \"../etc\" is not a domain name"},
         {{"write", "test.defaults", "Key", "-array", "x"}, 64, ""},
         {{"frobnicate", "test.defaults"}, 64, ""},

@@ -91,8 +91,9 @@ TEST_F(PlistPreferencesTest, ReadsSeeTheFileAsItIsNow) {
 }
 
 TEST_F(PlistPreferencesTest, AnUnreadableFileReadsAsEmptyAndIsMovedAsideByTheNextWrite) {
-    const std::string valid = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>HeatGuard</key><false/>"
-                              "<key>SetupShown</key><true/></dict></plist>";
+    const std::string valid =
+        "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>HeatGuard</key><false/>"
+        "<key>SetupShown</key><true/></dict></plist>";
     const std::string cases[] = {
         "",
         "garbage \xff\xfe",
@@ -125,7 +126,8 @@ TEST_F(PlistPreferencesTest, WritesCreateTheFolderAndFailVisibly) {
     PlistPreferences nested(dir / "a/b/Owlstay");
     nested.set(domain, "LoginItem", std::string("agent"));
     EXPECT_EQ(nested.synchronise(domain), std::nullopt);
-    EXPECT_EQ(PlistPreferences(dir / "a/b/Owlstay").get(domain, "LoginItem"), PrefValue(std::string("agent")));
+    EXPECT_EQ(PlistPreferences(dir / "a/b/Owlstay").get(domain, "LoginItem"),
+              PrefValue(std::string("agent")));
 
     test::writeFile(dir / "plain", "");
     PlistPreferences blocked(dir / "plain/Owlstay");
@@ -150,7 +152,8 @@ TEST_F(PlistPreferencesTest, RemovingTheDomainDeletesItsFileAndStagedChanges) {
 }
 
 TEST_F(PlistPreferencesTest, OnlyPlainNamesAreDomains) {
-    for (const std::string& bad : std::vector<std::string>{"", ".", "..", ".hidden", "../escape", "a/b", std::string(201, 'x')}) {
+    for (const std::string& bad :
+         std::vector<std::string>{"", ".", "..", ".hidden", "../escape", "a/b", std::string(201, 'x')}) {
         EXPECT_EQ(store.fileOf(bad), "") << bad;
         store.set(bad, "Key", true);
         EXPECT_NE(store.synchronise(bad), std::nullopt) << bad;

@@ -22,8 +22,8 @@ TEST(PreferencesConcurrency, WritersInOtherProcessesAndThreadsLoseNothing) {
         // A second process writing through the defaults tool, one key per run.
         const std::string loop = "i=1; while [ $i -le " + std::to_string(keys) +
                                  " ]; do \"$0\" write app.owlstay C$i -float $i || exit 1; i=$((i+1)); done";
-        const RunResult result = run("/usr/bin/env", {"XDG_CONFIG_HOME=" + home / "config", "/bin/sh", "-c", loop,
-                                                      OWL_DEFAULTS});
+        const RunResult result =
+            run("/usr/bin/env", {"XDG_CONFIG_HOME=" + home / "config", "/bin/sh", "-c", loop, OWL_DEFAULTS});
         EXPECT_EQ(result.status, 0) << result.output;
     });
     std::thread worker([&] {

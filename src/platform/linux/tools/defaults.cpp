@@ -18,13 +18,15 @@ constexpr int usageError = 64;
 
 int usage() {
     std::fputs("usage: defaults read DOMAIN [KEY]\n"
-                "       defaults write DOMAIN KEY [-string|-float|-bool] VALUE\n"
-                "       defaults delete DOMAIN [KEY]\n",
-                stderr);
+               "       defaults write DOMAIN KEY [-string|-float|-bool] VALUE\n"
+               "       defaults delete DOMAIN [KEY]\n",
+               stderr);
     return usageError;
 }
 
-std::string folderOf(const std::string& file) { return file.substr(0, file.rfind('/')); }
+std::string folderOf(const std::string& file) {
+    return file.substr(0, file.rfind('/'));
+}
 
 // A double as the shortest text that reads back as the same number.
 std::string numberText(double value) {
@@ -60,8 +62,9 @@ std::string listingText(const owl::PrefValue& value) {
     if (s == nullptr) {
         return valueText(value);
     }
-    if (!s->empty() && s->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-/") ==
-                           std::string::npos) {
+    if (!s->empty() &&
+        s->find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789._-/") ==
+            std::string::npos) {
         return *s;
     }
     std::string quoted = "\"";
