@@ -1,5 +1,6 @@
 #include "system/SleepControl.h"
 
+#include "install/ShellQuote.h"
 #include "logic/PmsetParsing.h"
 #include "platform/AdminRunner.h"
 #include "system/Log.h"
@@ -18,20 +19,13 @@ RunResult registryListing(const ToolTable& tools) {
     return run(tools.path("ioreg"), {"-r", "-k", "AppleClamshellState", "-d", "4"});
 }
 
-// A word the shell reads back unchanged: kept as it is when it holds only safe characters, so the
-// usual tool paths stay exactly as the sudoers rule spells them.
+// The path as one shell word, left as it is when it needs no quoting, so the usual tool paths stay
+// exactly as the sudoers rule spells them.
 std::string shellWord(const std::string& word) {
     const bool plain =
         !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                                 "0123456789/._-+=:,@%") == std::string::npos;
-    if (plain) {
-        return word;
-    }
-    std::string quoted = "'";
-    for (char c : word) {
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    }
-    return quoted + "'";
+    return plain ? word : shellQuote(word);
 }
 
 } // namespace

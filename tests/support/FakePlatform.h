@@ -83,7 +83,8 @@ struct FakePlatform {
     FakeNetwork network;
     FakeAdminRunner admin;
     FakePreferences preferences;
-    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network, admin, preferences};
+    Platform platform{loop,    clock, notifications, copies, shell,      tools,
+                      hotkeys, power, network,       admin,  preferences};
 };
 
 } // namespace owl::test

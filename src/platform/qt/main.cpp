@@ -1,6 +1,7 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
 #include "app/Entry.h"
 #include "app/Paths.h"
+#include "install/ShellQuote.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
 #include "platform/linux/PkexecAdminRunner.h"
@@ -69,10 +70,9 @@ int main(int argc, char** argv) {
     owl::LinuxSensors power;
     owl::QtNetwork network;
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
-    std::string preferencesFolder = owl::Paths::preferences();
-    preferencesFolder.erase(preferencesFolder.rfind('/'));
-    owl::PlistPreferences preferences(preferencesFolder);
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network, admin, preferences};
+    owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
+    owl::Platform platform{loop,    clock, notifications, copies, shell,      tools,
+                           hotkeys, power, network,       admin,  preferences};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

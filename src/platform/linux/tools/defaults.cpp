@@ -4,6 +4,7 @@
 //   defaults write DOMAIN KEY [-string|-float|-bool] VALUE
 //   defaults delete DOMAIN [KEY]
 #include "app/Paths.h"
+#include "install/ShellQuote.h"
 #include "platform/linux/PlistPreferences.h"
 
 #include <cmath>
@@ -22,10 +23,6 @@ int usage() {
                "       defaults delete DOMAIN [KEY]\n",
                stderr);
     return usageError;
-}
-
-std::string folderOf(const std::string& file) {
-    return file.substr(0, file.rfind('/'));
 }
 
 // A double as the shortest text that reads back as the same number.
@@ -118,7 +115,7 @@ int main(int argc, char** argv) {
     }
     const std::string& verb = args[0];
     const std::string& domain = args[1];
-    owl::PlistPreferences store(folderOf(owl::Paths::preferences()));
+    owl::PlistPreferences store(owl::parentFolder(owl::Paths::preferences()));
     if (store.fileOf(domain).empty()) {
         return fail("\"" + domain + "\" is not a domain name");
     }
