@@ -2,6 +2,7 @@
 
 namespace owl {
 
+class AdminRunner;
 class AppShell;
 class Clock;
 class HotkeyService;
@@ -9,6 +10,7 @@ class Loop;
 class Network;
 class Notifications;
 class PowerSensors;
+class PreferencesStore;
 class RunningCopies;
 struct ToolTable;
 
@@ -24,6 +26,8 @@ struct Platform {
     HotkeyService& hotkeys;
     PowerSensors& power;
     Network& network;
+    AdminRunner& admin;
+    PreferencesStore& preferences;
 };
 
 } // namespace owl

@@ -6,10 +6,12 @@
 #include "platform/Platform.h"
 #include "platform/RunningCopies.h"
 #include "system/ToolTable.h"
+#include "tests/support/FakeAdminRunner.h"
 #include "tests/support/FakeHotkeyService.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/FakeNetwork.h"
 #include "tests/support/FakePower.h"
+#include "tests/support/FakePreferences.h"
 
 #include <functional>
 #include <map>
@@ -79,7 +81,10 @@ struct FakePlatform {
     FakeHotkeyService hotkeys;
     FakePower power;
     FakeNetwork network;
-    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
+    FakeAdminRunner admin;
+    FakePreferences preferences;
+    Platform platform{loop,    clock, notifications, copies, shell,      tools,
+                      hotkeys, power, network,       admin,  preferences};
 };
 
 } // namespace owl::test

@@ -1,8 +1,11 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
 #include "app/Entry.h"
 #include "app/Paths.h"
+#include "install/ShellQuote.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
+#include "platform/linux/PkexecAdminRunner.h"
+#include "platform/linux/PlistPreferences.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
@@ -66,7 +69,10 @@ int main(int argc, char** argv) {
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
     owl::LinuxSensors power;
     owl::QtNetwork network;
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
+    owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
+    owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
+    owl::Platform platform{loop,    clock, notifications, copies, shell,      tools,
+                           hotkeys, power, network,       admin,  preferences};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

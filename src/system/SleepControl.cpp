@@ -1,0 +1,107 @@
+#include "system/SleepControl.h"
+
+#include "install/ShellQuote.h"
+#include "logic/PmsetParsing.h"
+#include "platform/AdminRunner.h"
+#include "system/Log.h"
+#include "system/Run.h"
+#include "system/ToolTable.h"
+
+namespace owl {
+
+namespace {
+
+const char* disableValue(bool on) {
+    return on ? "1" : "0";
+}
+
+RunResult registryListing(const ToolTable& tools) {
+    return run(tools.path("ioreg"), {"-r", "-k", "AppleClamshellState", "-d", "4"});
+}
+
+// The path as one shell word, left as it is when it needs no quoting, so the usual tool paths stay
+// exactly as the sudoers rule spells them.
+std::string shellWord(const std::string& word) {
+    const bool plain =
+        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789/._-+=:,@%") == std::string::npos;
+    return plain ? word : shellQuote(word);
+}
+
+} // namespace
+
+std::optional<bool> readSleepDisabled(const ToolTable& tools) {
+    // The exit statuses are not consulted: the parsers decide from the text alone.
+    const RunResult settings = run(tools.path("pmset"), {"-g"});
+    if (auto disabled = sleepDisabledFromPmset(settings.output)) {
+        return disabled;
+    }
+    return sleepDisabledFallback(settings.output, registryListing(tools).output);
+}
+
+std::optional<Lid> readLid(const ToolTable& tools) {
+    return lidFromRegistry(registryListing(tools).output);
+}
+
+bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
+    const RunResult result =
+        run(tools.path("sudo"), {"-n", tools.path("pmset"), "-a", "disablesleep", disableValue(on)});
+    if (result.status == 0) {
+        return true;
+    }
+    log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) +
+        "): " + result.output);
+    return false;
+}
+
+std::string pmsetCommand(const ToolTable& tools, bool on) {
+    return shellWord(tools.path("pmset")) + " -a disablesleep " + disableValue(on);
+}
+
+bool pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on, std::string_view label, bool dry) {
+    const auto error = runAsAdmin(admin, pmsetCommand(tools, on), dry);
+    if (!error) {
+        return true;
+    }
+    if (error->number == adminPromptCancelled) {
+        log(std::string(label) + ": password prompt cancelled");
+    } else {
+        log(std::string(label) + ": pmset as admin failed (" + std::to_string(error->number) +
+            "): " + error->message);
+    }
+    return false;
+}
+
+std::optional<AdminError> runAsAdmin(AdminRunner& admin, std::string_view command, bool dry) {
+    if (dry) {
+        log("test mode: would ask for the admin password to run: " + std::string(command));
+        return AdminError{adminPromptCancelled, "test mode"};
+    }
+    return admin.run(command);
+}
+
+void sleepNow(const ToolTable& tools, std::string_view label, bool dry) {
+    if (dry) {
+        log(std::string(label) + ": would sleep now (lid closed, OWL_DRY_SLEEP=1)");
+        return;
+    }
+    log(std::string(label) + ": lid closed, sleeping now");
+    // The machine is usually asleep before the result could be looked at.
+    run(tools.path("pmset"), {"sleepnow"});
+}
+
+void displayOff(const ToolTable& tools, bool dry) {
+    if (dry) {
+        log("lid closed: would turn the display off");
+        return;
+    }
+    const RunResult result = run(tools.path("pmset"), {"displaysleepnow"});
+    if (result.status == 0) {
+        log("lid closed: display off");
+    } else {
+        log("lid closed: pmset displaysleepnow failed (" + std::to_string(result.status) +
+            "): " + result.output);
+    }
+}
+
+} // namespace owl

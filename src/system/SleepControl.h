@@ -1,0 +1,48 @@
+#pragma once
+
+#include "logic/Lid.h"
+#include "system/AdminError.h"
+#include "system/TestMode.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+class AdminRunner;
+struct ToolTable;
+
+// The one place that runs the power-management tools. Every operation blocks until its child or the
+// prompt has ended. dry is test mode: no prompt, no sleep, no display change, each logged instead.
+
+// Whether sleep is disabled system-wide: pmset -g, and the registry listing when that does not say.
+// Absent when neither says.
+std::optional<bool> readSleepDisabled(const ToolTable& tools);
+
+// The lid from the registry listing; absent on a machine without one or when it cannot be read.
+std::optional<Lid> readLid(const ToolTable& tools);
+
+// Switches disablesleep to 1 (on) or 0 through sudo -n and the password-free rule. A refusal is
+// logged as label + ": sudo -n pmset failed (STATUS): OUTPUT".
+bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label);
+
+// The administrator command that switches disablesleep, character for character the one the sudoers
+// rule allows.
+std::string pmsetCommand(const ToolTable& tools, bool on);
+
+// The same switch through the administrator prompt; a failure is logged after label.
+bool pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on, std::string_view label,
+                  bool dry = testMode());
+
+// Runs one shell command line as root behind the password prompt. In test mode no prompt is shown
+// and the outcome is that of a cancelled prompt.
+std::optional<AdminError> runAsAdmin(AdminRunner& admin, std::string_view command, bool dry = testMode());
+
+// Puts the machine to sleep at once; label starts the log line.
+void sleepNow(const ToolTable& tools, std::string_view label, bool dry = testMode());
+
+// Turns the displays off.
+void displayOff(const ToolTable& tools, bool dry = testMode());
+
+} // namespace owl

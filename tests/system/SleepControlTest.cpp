@@ -1,0 +1,132 @@
+#include "system/SleepControl.h"
+#include "system/ToolTable.h"
+
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace owl {
+namespace {
+
+// Stand-ins for pmset, ioreg and sudo: each records its arguments in "calls", prints NAME.out and
+// exits with NAME.status when those files exist.
+class ScriptedTools {
+public:
+    ScriptedTools() {
+        for (const char* name : {"pmset", "ioreg", "sudo"}) {
+            const std::string path = dir / name;
+            test::writeFile(path, "#!/bin/sh\n"
+                                  "d=$(dirname \"$0\"); n=$(basename \"$0\")\n"
+                                  "printf '%s\\n' \"$n $*\" >> \"$d/calls\"\n"
+                                  "[ -f \"$d/$n.out\" ] && cat \"$d/$n.out\"\n"
+                                  "[ -f \"$d/$n.status\" ] && exit \"$(cat \"$d/$n.status\")\"\n"
+                                  "exit 0\n");
+            ::chmod(path.c_str(), 0755);
+            tools.paths[name] = path;
+        }
+    }
+    void prints(const std::string& name, const std::string& text) {
+        test::writeFile(dir / (name + ".out"), text);
+    }
+    void exits(const std::string& name, int status) {
+        test::writeFile(dir / (name + ".status"), std::to_string(status));
+    }
+    void remove(const std::string& name) { tools.paths[name] = dir / "gone"; }
+    std::string calls() const { return test::readFile(dir / "calls"); }
+    std::string path(const std::string& name) const { return dir / name; }
+
+    test::TempDir dir;
+    ToolTable tools;
+};
+
+const std::string ioregArgs = "ioreg -r -k AppleClamshellState -d 4\n";
+
+TEST(SleepControl, ReadSleepDisabledAsksIoregOnlyWhenPmsetDoesNotSay) {
+    const std::string listing = "System-wide power settings:\n SleepDisabled\t\t";
+    const struct {
+        std::optional<std::string> pmset;
+        std::optional<std::string> ioreg;
+        std::optional<bool> expected;
+        bool asksIoreg;
+    } cases[] = {
+        {listing + "1\n", std::nullopt, true, false},
+        {listing + "0\n", std::nullopt, false, false},
+        {"System-wide power settings:\n", "| \"SleepDisabled\" = Yes\n", true, true},
+        {"System-wide power settings:\n", "nothing here", false, true},
+        {"", "  \"SleepDisabled\" = No", false, true},
+        {std::nullopt, std::nullopt, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        ScriptedTools tools;
+        c.pmset ? tools.prints("pmset", *c.pmset) : tools.remove("pmset");
+        c.ioreg ? tools.prints("ioreg", *c.ioreg) : tools.remove("ioreg");
+        tools.exits("pmset", 1); // the status is not consulted
+        EXPECT_EQ(readSleepDisabled(tools.tools), c.expected) << c.pmset.value_or("(no pmset)");
+        const std::string pmsetCall = c.pmset ? "pmset -g\n" : "";
+        EXPECT_EQ(tools.calls(), pmsetCall + (c.asksIoreg && c.ioreg ? ioregArgs : ""));
+    }
+}
+
+TEST(SleepControl, ReadLidParsesTheRegistryListing) {
+    ScriptedTools tools;
+    tools.prints("ioreg", "+-o IOPMrootDomain\n    | \"AppleClamshellState\" = Yes\n"
+                          "    | \"AppleClamshellCausesSleep\" = No\n");
+    EXPECT_EQ(readLid(tools.tools), (Lid{true, false}));
+    EXPECT_EQ(tools.calls(), ioregArgs);
+
+    tools.prints("ioreg", "");
+    EXPECT_EQ(readLid(tools.tools), std::nullopt);
+    tools.remove("ioreg");
+    EXPECT_EQ(readLid(tools.tools), std::nullopt);
+}
+
+TEST(SleepControl, PmsetWithSudoRunsTheRuleCommandAndLogsARefusal) {
+    ScriptedTools tools;
+    test::LogRecorder recorder;
+    EXPECT_TRUE(pmsetWithSudo(tools.tools, true, "menu"));
+    EXPECT_EQ(tools.calls(), "sudo -n " + tools.path("pmset") + " -a disablesleep 1\n");
+    EXPECT_TRUE(recorder.lines().empty());
+
+    tools.prints("sudo", "sudo: a password is required\n");
+    tools.exits("sudo", 1);
+    EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "quit"));
+    tools.remove("sudo");
+    EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "launch"));
+    EXPECT_EQ(recorder.lines(),
+              (std::vector<std::string>{
+                  "quit: sudo -n pmset failed (1): sudo: a password is required",
+                  "launch: sudo -n pmset failed (-1): " + tools.dir / "gone" + ": No such file or directory",
+              }));
+}
+
+TEST(SleepControl, SleepNowAndDisplayOffRunPmsetUnlessInTestMode) {
+    ScriptedTools tools;
+    test::LogRecorder recorder;
+    sleepNow(tools.tools, "timer", true);
+    displayOff(tools.tools, true);
+    EXPECT_EQ(tools.calls(), "");
+
+    sleepNow(tools.tools, "sessions", false);
+    displayOff(tools.tools, false);
+    tools.prints("pmset", "no display to turn off\n");
+    tools.exits("pmset", 2);
+    displayOff(tools.tools, false);
+    sleepNow(tools.tools, "menu", false); // its failure is not looked at
+
+    EXPECT_EQ(tools.calls(),
+              "pmset sleepnow\npmset displaysleepnow\npmset displaysleepnow\npmset sleepnow\n");
+    EXPECT_EQ(recorder.lines(), (std::vector<std::string>{
+                                    "timer: would sleep now (lid closed, OWL_DRY_SLEEP=1)",
+                                    "lid closed: would turn the display off",
+                                    "sessions: lid closed, sleeping now",
+                                    "lid closed: display off",
+                                    "lid closed: pmset displaysleepnow failed (2): no display to turn off",
+                                    "menu: lid closed, sleeping now",
+                                }));
+}
+
+} // namespace
+} // namespace owl

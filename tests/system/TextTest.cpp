@@ -1,0 +1,60 @@
+#include "system/Text.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace owl {
+namespace {
+
+TEST(Utf8Lossy, KeepsWellFormedTextAndReplacesEachIllFormedSequence) {
+    const struct {
+        std::string bytes;
+        std::string text;
+    } cases[] = {
+        {"", ""},
+        {"plain ascii", "plain ascii"},
+        {"caf\xC3\xA9 \xE2\x80\xA6 \xF0\x9F\xA6\x89", "café … 🦉"},
+        {"a\xFF"
+         "b",
+         "a\uFFFDb"},
+        {"\xC3", "\uFFFD"}, // cut short at the end
+        {"\xE2\x82"
+         "A",
+         "\uFFFDA"},                                      // one replacement for a truncated sequence
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong form
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"}, // past U+10FFFF
+        {"\x80\x80", "\uFFFD\uFFFD"},                     // stray continuation bytes
+        {std::string("nul\0in", 6), std::string("nul\0in", 6)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utf8Lossy(c.bytes), c.text) << c.bytes;
+    }
+}
+
+TEST(Trimmed, RemovesWhiteSpaceAndLineEndsAtBothEndsOnly) {
+    const struct {
+        std::string text;
+        std::string result;
+    } cases[] = {
+        {"", ""},
+        {" \t\r\n ", ""},
+        {"\n  SleepDisabled\t\t1  \n\n", "SleepDisabled\t\t1"},
+        {"a  b", "a  b"},
+        {"\u00A0x\u2028", "x"},
+        {"\u3000é\u3000", "é"},
+        {"\uFFFD", "\uFFFD"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(trimmed(c.text), c.result) << c.text;
+    }
+}
+
+TEST(ErrorText, DescribesTheErrorNumber) {
+    EXPECT_EQ(errorText(ENOENT), "No such file or directory");
+    EXPECT_FALSE(errorText(123456).empty());
+}
+
+} // namespace
+} // namespace owl
