@@ -5,11 +5,15 @@ namespace owl {
 class AppShell;
 class Clock;
 class HotkeyService;
+class LocalTime;
 class Loop;
 class Network;
+class NoticePanel;
 class Notifications;
 class PowerSensors;
 class RunningCopies;
+class Screens;
+class Sounds;
 struct ToolTable;
 
 // The roles the platform lends the core, each a small interface of its own. The core keeps
@@ -24,6 +28,10 @@ struct Platform {
     HotkeyService& hotkeys;
     PowerSensors& power;
     Network& network;
+    NoticePanel& notices;
+    Screens& screens;
+    Sounds& sounds;
+    LocalTime& localTime;
 };
 
 } // namespace owl

@@ -9,7 +9,10 @@
 #include "tests/support/FakeHotkeyService.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/FakeNetwork.h"
+#include "tests/support/FakeNoticePanel.h"
 #include "tests/support/FakePower.h"
+#include "tests/support/FakeScreens.h"
+#include "tests/support/FakeSounds.h"
 
 #include <functional>
 #include <map>
@@ -79,7 +82,12 @@ struct FakePlatform {
     FakeHotkeyService hotkeys;
     FakePower power;
     FakeNetwork network;
-    Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
+    FakeNoticePanel notices;
+    FakeScreens screens;
+    FakeSounds sounds;
+    FakeLocalTime localTime;
+    Platform platform{loop,  clock,   notifications, copies,  shell,  tools,    hotkeys,
+                      power, network, notices,       screens, sounds, localTime};
 };
 
 } // namespace owl::test

@@ -8,8 +8,13 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/qt/QtAppShell.h"
+#include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/qt/QtNetwork.h"
+#include "platform/qt/QtNoticePanel.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtSounds.h"
+#include "platform/qt/SnapshotRenderer.h"
 #include "system/Environment.h"
 #include "system/Log.h"
 #include "system/ToolTable.h"
@@ -41,6 +46,11 @@ void makeLogFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The renderer comes before everything else, the running-copies check included: it must work
+    // beside a running copy and leave the user's files alone.
+    if (const auto snapshot = owl::processEnv("OWL_SNAPSHOT")) {
+        return owl::runSnapshotRenderer(argc, argv, *snapshot);
+    }
     makeLogFolder();
     const bool display = owl::displayAvailable();
     std::unique_ptr<QCoreApplication> app;
@@ -66,7 +76,12 @@ int main(int argc, char** argv) {
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
     owl::LinuxSensors power;
     owl::QtNetwork network;
-    owl::Platform platform{loop, clock, notifications, copies, shell, tools, hotkeys, power, network};
+    owl::QtNoticePanel notices;
+    owl::QtScreens screens;
+    owl::QtSounds sounds;
+    owl::QtLocalTime localTime;
+    owl::Platform platform{loop,  clock,   notifications, copies,  shell,  tools,    hotkeys,
+                           power, network, notices,       screens, sounds, localTime};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));
