@@ -1,6 +1,7 @@
 #include "logic/Forecast.h"
 
 #include "logic/Durations.h"
+#include "ui/Copy.h"
 
 namespace owl {
 
@@ -25,13 +26,12 @@ std::optional<Forecast> makeForecast(const std::optional<BatteryReading>& batter
 std::optional<std::string> forecastLine(const std::optional<Forecast>& forecast) {
     if (!forecast)
         return std::nullopt;
-    const std::string percent = std::to_string(forecast->percent);
     if (!forecast->onBattery)
-        return "On power, " + percent + "% battery";
+        return Copy::forecastOnPower(forecast->percent);
     if (!forecast->minutesLeft)
-        return percent + "% battery";
-    return percent + "% battery, about " + shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0) +
-           " at this rate";
+        return Copy::forecastOnBattery(forecast->percent);
+    return Copy::forecastOnBatteryLeft(forecast->percent,
+                                       shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0));
 }
 
 } // namespace owl

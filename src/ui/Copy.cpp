@@ -134,6 +134,24 @@ std::string reasonSessions(std::string_view time) {
     return join({"All sessions done (", time, ")"});
 }
 
+std::string reason(TurnOffReason reason, std::string_view time) {
+    switch (reason) {
+    case TurnOffReason::timer:
+        return reasonTimer(time);
+    case TurnOffReason::heat:
+        return reasonHeat(time);
+    case TurnOffReason::battery:
+        return reasonBattery(time);
+    case TurnOffReason::unplugged:
+        return reasonUnplugged(time);
+    case TurnOffReason::offline:
+        return reasonOffline(time);
+    case TurnOffReason::sessions:
+        break;
+    }
+    return reasonSessions(time);
+}
+
 std::string batteryWillSleep(int percent) {
     return join({"Battery ", number(percent), "%. It sleeps at ", batteryFloor(), "%."});
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "logic/Readings.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,6 +62,8 @@ std::string reasonBattery(std::string_view time);
 std::string reasonUnplugged(std::string_view time);
 std::string reasonOffline(std::string_view time);
 std::string reasonSessions(std::string_view time);
+// The text for reason, made at time.
+std::string reason(TurnOffReason reason, std::string_view time);
 
 // Notices.
 inline constexpr std::string_view onTitle = "Awake with the lid closed";

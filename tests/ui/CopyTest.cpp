@@ -82,6 +82,15 @@ TEST(Copy, IconMessagesNameTheHotKeyOnlyWhileItWorks) {
               "Don’t see it? The menu bar may be full. Quit another menu bar app to make room.");
 }
 
+TEST(Copy, EachTurnOffReasonHasItsText) {
+    EXPECT_EQ(Copy::reason(TurnOffReason::timer, "9:41"), Copy::reasonTimer("9:41"));
+    EXPECT_EQ(Copy::reason(TurnOffReason::heat, "9:41"), Copy::reasonHeat("9:41"));
+    EXPECT_EQ(Copy::reason(TurnOffReason::battery, "9:41"), Copy::reasonBattery("9:41"));
+    EXPECT_EQ(Copy::reason(TurnOffReason::unplugged, "9:41"), Copy::reasonUnplugged("9:41"));
+    EXPECT_EQ(Copy::reason(TurnOffReason::offline, "9:41"), Copy::reasonOffline("9:41"));
+    EXPECT_EQ(Copy::reason(TurnOffReason::sessions, "9:41"), Copy::reasonSessions("9:41"));
+}
+
 TEST(Copy, HourChoicesAreTheFourTimers) {
     const std::vector<std::pair<int, std::string>> expected{
         {1, "1 hour"}, {2, "2 hours"}, {4, "4 hours"}, {8, "8 hours"}};

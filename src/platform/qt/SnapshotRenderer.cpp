@@ -1,5 +1,6 @@
 #include "platform/qt/SnapshotRenderer.h"
 
+#include "logic/Durations.h"
 #include "platform/qt/GlyphPainter.h"
 #include "platform/qt/NoticeView.h"
 #include "platform/qt/QtAppShell.h"
@@ -176,7 +177,7 @@ void renderNotices(Writer& out) {
     const QtLocalTime localTime;
     const QDateTime morning(QDate::currentDate(), QTime(9, 41));
     const std::string time = localTime.shortTime(double(morning.toSecsSinceEpoch()));
-    const std::string away = "2h 5m";
+    const std::string away = shortDuration(2 * 3600 + 5 * 60);
 
     const std::vector<Example> examples{
         {"switched-on", std::string(Copy::onTitle), std::string(Copy::onMessage), true},
