@@ -1,7 +1,6 @@
 #include "logic/Forecast.h"
 
 #include "logic/Durations.h"
-#include "ui/Copy.h"
 
 namespace owl {
 
@@ -26,12 +25,13 @@ std::optional<Forecast> makeForecast(const std::optional<BatteryReading>& batter
 std::optional<std::string> forecastLine(const std::optional<Forecast>& forecast) {
     if (!forecast)
         return std::nullopt;
+    const std::string percent = std::to_string(forecast->percent);
     if (!forecast->onBattery)
-        return Copy::forecastOnPower(forecast->percent);
+        return "On power, " + percent + "% battery";
     if (!forecast->minutesLeft)
-        return Copy::forecastOnBattery(forecast->percent);
-    return Copy::forecastOnBatteryLeft(forecast->percent,
-                                       shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0));
+        return percent + "% battery";
+    return percent + "% battery, about " + shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0) +
+           " at this rate";
 }
 
 } // namespace owl

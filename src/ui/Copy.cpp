@@ -2,6 +2,7 @@
 
 #include "app/Names.h"
 #include "app/Paths.h"
+#include "logic/Forecast.h"
 
 #include <initializer_list>
 
@@ -98,16 +99,18 @@ std::string heldSubject(std::size_t holds, std::string_view onlyName) {
     return std::to_string(holds) + " sessions";
 }
 
-std::string forecastOnBatteryLeft(int percent, std::string_view left) {
-    return join({number(percent), "% battery, about ", left, " at this rate"});
+std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft) {
+    return forecastLine(Forecast{percent, true, false, minutesLeft, std::nullopt, std::nullopt}).value_or("");
 }
 
 std::string forecastOnBattery(int percent) {
-    return number(percent) + "% battery";
+    return forecastLine(Forecast{percent, true, false, std::nullopt, std::nullopt, std::nullopt})
+        .value_or("");
 }
 
 std::string forecastOnPower(int percent) {
-    return join({"On power, ", number(percent), "% battery"});
+    return forecastLine(Forecast{percent, false, false, std::nullopt, std::nullopt, std::nullopt})
+        .value_or("");
 }
 
 std::string reasonTimer(std::string_view time) {

@@ -2,6 +2,7 @@
 
 #include "logic/Readings.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,7 +52,8 @@ inline constexpr std::string_view quitTitle = "Quit";
 std::string held(std::string_view subject, std::optional<std::string_view> left);
 // The subject of held: the only hold's name, or the count of holds and " sessions".
 std::string heldSubject(std::size_t holds, std::string_view onlyName);
-std::string forecastOnBatteryLeft(int percent, std::string_view left);
+// The battery lines; the forecast line of the decision logic writes them, these name each case.
+std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft);
 std::string forecastOnBattery(int percent);
 std::string forecastOnPower(int percent);
 

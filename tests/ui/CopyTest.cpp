@@ -19,7 +19,7 @@ TEST(Copy, BuildersJoinTheirValues) {
         {Copy::held("claude", std::nullopt), "Held by claude"},
         {Copy::held(Copy::heldSubject(3, "ignored"), "2h 5m"), "Held by 3 sessions (2h 5m left)"},
         {Copy::held(Copy::heldSubject(1, "build"), "45m"), "Held by build (45m left)"},
-        {Copy::forecastOnBatteryLeft(42, "1h 35m"), "42% battery, about 1h 35m at this rate"},
+        {Copy::forecastOnBatteryLeft(42, 95), "42% battery, about 1h 35m at this rate"},
         {Copy::forecastOnBattery(7), "7% battery"},
         {Copy::forecastOnPower(100), "On power, 100% battery"},
         {Copy::reasonTimer("9:41"), "Timer ended at 9:41"},
