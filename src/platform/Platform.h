@@ -6,12 +6,16 @@ class AdminRunner;
 class AppShell;
 class Clock;
 class HotkeyService;
+class LocalTime;
 class Loop;
 class Network;
+class NoticePanel;
 class Notifications;
 class PowerSensors;
 class PreferencesStore;
 class RunningCopies;
+class Screens;
+class Sounds;
 struct ToolTable;
 
 // The roles the platform lends the core, each a small interface of its own. The core keeps
@@ -28,6 +32,10 @@ struct Platform {
     Network& network;
     AdminRunner& admin;
     PreferencesStore& preferences;
+    NoticePanel& notices;
+    Screens& screens;
+    Sounds& sounds;
+    LocalTime& localTime;
 };
 
 } // namespace owl

@@ -1,15 +1,11 @@
 #pragma once
 
+#include "platform/Geometry.h"
+
 namespace owl {
 
-// A rectangle on the screens, in points.
-struct ScreenRect {
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-
-    bool operator==(const ScreenRect&) const = default;
-};
+// A rectangle on the screens, in points (origin top left, y down): the same shape the notices
+// are placed with.
+using ScreenRect = Rect;
 
 } // namespace owl

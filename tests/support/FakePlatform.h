@@ -10,8 +10,11 @@
 #include "tests/support/FakeHotkeyService.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/FakeNetwork.h"
+#include "tests/support/FakeNoticePanel.h"
 #include "tests/support/FakePower.h"
 #include "tests/support/FakePreferences.h"
+#include "tests/support/FakeScreens.h"
+#include "tests/support/FakeSounds.h"
 
 #include <functional>
 #include <map>
@@ -83,8 +86,12 @@ struct FakePlatform {
     FakeNetwork network;
     FakeAdminRunner admin;
     FakePreferences preferences;
-    Platform platform{loop,    clock, notifications, copies, shell,      tools,
-                      hotkeys, power, network,       admin,  preferences};
+    FakeNoticePanel notices;
+    FakeScreens screens;
+    FakeSounds sounds;
+    FakeLocalTime localTime;
+    Platform platform{loop,    clock, notifications, copies,  shell,   tools,  hotkeys,  power,
+                      network, admin, preferences,   notices, screens, sounds, localTime};
 };
 
 } // namespace owl::test

@@ -11,8 +11,13 @@
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/qt/QtAppShell.h"
+#include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/qt/QtNetwork.h"
+#include "platform/qt/QtNoticePanel.h"
+#include "platform/qt/QtScreens.h"
+#include "platform/qt/QtSounds.h"
+#include "platform/qt/SnapshotRenderer.h"
 #include "system/Environment.h"
 #include "system/Log.h"
 #include "system/ToolTable.h"
@@ -44,6 +49,11 @@ void makeLogFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The renderer comes before everything else, the running-copies check included: it must work
+    // beside a running copy and leave the user's files alone.
+    if (const auto snapshot = owl::processEnv("OWL_SNAPSHOT")) {
+        return owl::runSnapshotRenderer(argc, argv, *snapshot);
+    }
     makeLogFolder();
     const bool display = owl::displayAvailable();
     std::unique_ptr<QCoreApplication> app;
@@ -71,8 +81,12 @@ int main(int argc, char** argv) {
     owl::QtNetwork network;
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
     owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
-    owl::Platform platform{loop,    clock, notifications, copies, shell,      tools,
-                           hotkeys, power, network,       admin,  preferences};
+    owl::QtNoticePanel notices;
+    owl::QtScreens screens;
+    owl::QtSounds sounds;
+    owl::QtLocalTime localTime;
+    owl::Platform platform{loop,    clock,   notifications, copies,  shell,  tools,    hotkeys,     power,
+                           network, admin,   preferences,   notices, screens, sounds,  localTime};
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));

@@ -1,0 +1,141 @@
+#include "platform/qt/NoticeView.h"
+
+#include "platform/qt/GlyphPainter.h"
+#include "ui/GlyphGeometry.h"
+#include "ui/HudLayout.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+namespace owl {
+
+namespace {
+
+const Glyph::Color& tint() {
+    static const Glyph::Color made = Glyph::color(0x0E1430, 0.85);
+    return made;
+}
+
+const Glyph::Color& pointerFill() {
+    static const Glyph::Color made = Glyph::color(0x0E1430, 0.95);
+    return made;
+}
+
+const Glyph::Color& messageColor() {
+    static const Glyph::Color made = Glyph::color(0xA9AFC8, 1);
+    return made;
+}
+
+const Glyph::Color& border() {
+    static const Glyph::Color made = Glyph::color(0xFFFFFF, 0.12);
+    return made;
+}
+
+QRectF qRect(const Rect& r) {
+    return {r.x, r.y, r.width, r.height};
+}
+
+void paintLine(QPainter& painter, const std::string& text, NoticePanel::Text kind, const Rect& frame,
+               const Glyph::Color& color) {
+    const QFont font = noticeFont(kind);
+    const QString elided =
+        QFontMetricsF(font).elidedText(QString::fromStdString(text), Qt::ElideRight, frame.width);
+    painter.setFont(font);
+    painter.setPen(GlyphPainter::qColor(color));
+    painter.drawText(qRect(frame), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
+}
+
+void paintIcon(QPainter& painter, bool awake) {
+    using namespace HudLayout;
+    painter.save();
+    if (awake) {
+        const double height = Glyph::SunArt::heightFor(sunArtWidth);
+        painter.translate(iconCentre.x - sunArtWidth / 2, iconCentre.y - height / 2);
+        GlyphPainter::paintSunArt(painter, Glyph::moonlight(), sunArtWidth);
+    } else {
+        painter.translate(iconCentre.x - moonArtSize / 2, iconCentre.y - moonArtSize / 2);
+        GlyphPainter::paintMoonArt(painter, Glyph::lavender(), moonArtSize);
+    }
+    painter.restore();
+}
+
+} // namespace
+
+QFont noticeFont(NoticePanel::Text kind) {
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    if (kind == NoticePanel::Text::title) {
+        font.setPixelSize(static_cast<int>(HudLayout::titleSize));
+        font.setWeight(QFont::DemiBold);
+    } else {
+        font.setPixelSize(static_cast<int>(HudLayout::messageSize));
+        font.setWeight(QFont::Normal);
+    }
+    return font;
+}
+
+QSize noticeSize(const Notice& notice) {
+    const double height = HudLayout::bodyHeight + HudLayout::bodyTop(notice.pointer.has_value());
+    return {static_cast<int>(std::ceil(notice.width)), static_cast<int>(std::ceil(height))};
+}
+
+void paintNotice(QPainter& painter, const Notice& notice) {
+    using namespace HudLayout;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.translate(0, bodyTop(notice.pointer.has_value()));
+
+    const QRectF body(0, 0, notice.width, bodyHeight);
+    QPainterPath rounded;
+    rounded.addRoundedRect(body, cornerRadius, cornerRadius);
+    painter.save();
+    painter.setClipPath(rounded);
+    painter.fillPath(rounded, GlyphPainter::qColor(tint()));
+    paintIcon(painter, notice.awake);
+    paintLine(painter, notice.title, NoticePanel::Text::title, titleFrame(notice.width), Glyph::moonlight());
+    paintLine(painter, notice.message, NoticePanel::Text::message, messageFrame(notice.width),
+              messageColor());
+    painter.restore();
+
+    // The border lies inside the body's edge, above everything in it.
+    const double inset = borderWidth / 2;
+    QPen pen(GlyphPainter::qColor(border()), borderWidth);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(body.adjusted(inset, inset, -inset, -inset), cornerRadius - inset,
+                            cornerRadius - inset);
+
+    if (notice.pointer) {
+        const auto corners = pointerTriangle(*notice.pointer);
+        QPainterPath triangle;
+        triangle.moveTo(corners[0].x, corners[0].y - bodyTop(true));
+        triangle.lineTo(corners[1].x, corners[1].y - bodyTop(true));
+        triangle.lineTo(corners[2].x, corners[2].y - bodyTop(true));
+        triangle.closeSubpath();
+        painter.fillPath(triangle, GlyphPainter::qColor(pointerFill()));
+    }
+    painter.restore();
+}
+
+NoticeWindow::NoticeWindow(Notice notice)
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                           Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
+                           Qt::X11BypassWindowManagerHint),
+      notice_(std::move(notice)) {
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(noticeSize(notice_));
+}
+
+void NoticeWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    paintNotice(painter, notice_);
+}
+
+} // namespace owl

@@ -1,0 +1,241 @@
+#include "platform/qt/SnapshotRenderer.h"
+
+#include "logic/Durations.h"
+#include "platform/qt/GlyphPainter.h"
+#include "platform/qt/NoticeView.h"
+#include "platform/qt/QtAppShell.h"
+#include "platform/qt/QtLocalTime.h"
+#include "platform/qt/QtNoticePanel.h"
+#include "ui/Copy.h"
+#include "ui/HudLayout.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <vector>
+
+namespace owl {
+
+namespace {
+
+constexpr double pictureScale = 2;
+constexpr double menuBarHeight = 24;
+
+// Writes the PNGs and remembers whether any failed.
+class Writer {
+public:
+    explicit Writer(QString folder) : folder_(std::move(folder)) {
+        if (!QDir().mkpath(folder_)) {
+            std::fprintf(stderr, "snapshot: cannot create %s\n", folder_.toLocal8Bit().constData());
+            failed_ = true;
+        }
+    }
+    void save(const QString& name, const QImage& image) {
+        const QString path = QDir(folder_).filePath(name + ".png");
+        if (image.isNull() || !image.save(path, "PNG")) {
+            std::fprintf(stderr, "snapshot: cannot write %s\n", path.toLocal8Bit().constData());
+            failed_ = true;
+            return;
+        }
+        std::printf("%s\n", path.toLocal8Bit().constData());
+    }
+    bool failed() const { return failed_; }
+
+private:
+    QString folder_;
+    bool failed_ = false;
+};
+
+QImage canvas(double width, double height, double scale, const QColor& fill = Qt::transparent) {
+    QImage image(qRound(width * scale), qRound(height * scale), QImage::Format_ARGB32_Premultiplied);
+    image.fill(fill);
+    image.setDevicePixelRatio(scale);
+    return image;
+}
+
+// A template glyph tinted the way a light or dark menu bar shows it.
+QImage tinted(const QImage& mask, const QColor& color) {
+    QImage out = mask;
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, out.width(), out.height()), color);
+    return out;
+}
+
+struct Bar {
+    const char* name;
+    QColor background;
+    QColor ink;
+};
+const Bar bars[] = {{"light", QColor(0xF2, 0xF2, 0xF4), QColor(0, 0, 0, 216)},
+                    {"dark", QColor(0x26, 0x27, 0x2C), QColor(0xFF, 0xFF, 0xFF, 235)}};
+
+// One status item (glyph width + 6) on a menu bar strip.
+QImage statusItem(bool awake, double scale, const Bar& bar) {
+    const double width = Glyph::size.width + 6;
+    QImage image = canvas(width, menuBarHeight, scale, bar.background);
+    QPainter painter(&image);
+    const QImage glyph = tinted(awake ? GlyphPainter::sun(scale) : GlyphPainter::moon(scale), bar.ink);
+    painter.drawImage(QPointF(3, (menuBarHeight - Glyph::size.height) / 2), glyph);
+    return image;
+}
+
+void renderGlyphs(Writer& out) {
+    for (double scale : {1.0, 2.0}) {
+        const QString x = QString::number(int(scale)) + "x";
+        for (const Bar& bar : bars) {
+            out.save("glyph-sun-" + x + "-" + bar.name, statusItem(true, scale, bar));
+            out.save("glyph-moon-" + x + "-" + bar.name, statusItem(false, scale, bar));
+        }
+        out.save("glyph-sun-template-" + x, GlyphPainter::sun(scale));
+        out.save("glyph-moon-template-" + x, GlyphPainter::moon(scale));
+    }
+    out.save("art-sun", GlyphPainter::sunArt(Glyph::moonlight(), HudLayout::sunArtWidth, 4));
+    out.save("art-moon", GlyphPainter::moonArt(Glyph::lavender(), HudLayout::moonArtSize, 4));
+
+    // One sheet: both glyphs on both bars at 2x, then the notice art.
+    const double cell = Glyph::size.width + 6;
+    QImage sheet = canvas(4 * cell + 110, menuBarHeight * 2 + 8, pictureScale, QColor(0x1B, 0x1E, 0x2E));
+    QPainter painter(&sheet);
+    for (int row = 0; row < 2; ++row) {
+        painter.drawImage(QPointF(0, row * (menuBarHeight + 8)), statusItem(true, pictureScale, bars[row]));
+        painter.drawImage(QPointF(cell, row * (menuBarHeight + 8)),
+                          statusItem(false, pictureScale, bars[row]));
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.translate(2 * cell + 16, 12);
+    GlyphPainter::paintSunArt(painter, Glyph::moonlight(), HudLayout::sunArtWidth);
+    painter.translate(HudLayout::sunArtWidth + 24, 0);
+    GlyphPainter::paintMoonArt(painter, Glyph::lavender(), HudLayout::moonArtSize);
+    painter.end();
+    out.save("glyphs", sheet);
+}
+
+struct Example {
+    const char* name;
+    std::string title;
+    std::string message;
+    bool awake;
+};
+
+Notice makeNotice(const QtNoticePanel& measure, const Example& example) {
+    Notice notice{example.title, example.message, example.awake, 0, std::nullopt};
+    notice.width = HudLayout::bodyWidth(measure.fittingWidth(notice.title, NoticePanel::Text::title),
+                                        measure.fittingWidth(notice.message, NoticePanel::Text::message));
+    return notice;
+}
+
+QImage noticeImage(const Notice& notice) {
+    const QSize size = noticeSize(notice);
+    QImage image = canvas(size.width(), size.height(), pictureScale);
+    QPainter painter(&image);
+    paintNotice(painter, notice);
+    return image;
+}
+
+// A stand-in desktop: a dusky wallpaper under a menu bar.
+void paintDesktop(QPainter& painter, const QRectF& area) {
+    QLinearGradient sky(area.topLeft(), area.bottomRight());
+    sky.setColorAt(0, QColor(0x5B, 0x6E, 0x9E));
+    sky.setColorAt(1, QColor(0xC9, 0x8F, 0x7A));
+    painter.fillRect(area, sky);
+    painter.fillRect(QRectF(area.left(), area.top(), area.width(), menuBarHeight), bars[0].background);
+}
+
+// The top of a 1440-point screen with the notice where the HUD puts it.
+QImage onScreen(const Notice& base, std::optional<Rect> anchor) {
+    const Screen screen{Rect{0, 0, 1440, 900}, Rect{0, menuBarHeight, 1440, 900 - menuBarHeight}};
+    Notice notice = base;
+    const auto placed = anchor ? HudLayout::placeAnchored(screen, notice.width, *anchor)
+                               : HudLayout::placeFree(screen, notice.width);
+    notice.pointer = placed.pointer;
+    // Anchored: the right part of the screen; free: the whole width.
+    const QRectF view = anchor ? QRectF(1440 - 720, 0, 720, 140) : QRectF(0, 0, 1440, 180);
+    QImage image = canvas(view.width(), view.height(), anchor ? pictureScale : 1);
+    QPainter painter(&image);
+    painter.translate(-view.left(), -view.top());
+    paintDesktop(painter, QRectF(0, 0, 1440, view.bottom()));
+    if (anchor) {
+        const QImage glyph = tinted(GlyphPainter::moon(pictureScale), bars[0].ink);
+        painter.drawImage(QPointF(anchor->x + 3, anchor->y + (anchor->height - Glyph::size.height) / 2),
+                          glyph);
+    }
+    painter.translate(placed.frame.x, placed.frame.y);
+    paintNotice(painter, notice);
+    return image;
+}
+
+void renderNotices(Writer& out) {
+    QtNoticePanel measure;
+    const QtLocalTime localTime;
+    const QDateTime morning(QDate::currentDate(), QTime(9, 41));
+    const std::string time = localTime.shortTime(double(morning.toSecsSinceEpoch()));
+    const std::string away = shortDuration(2 * 3600 + 5 * 60);
+
+    const std::vector<Example> examples{
+        {"switched-on", std::string(Copy::onTitle), std::string(Copy::onMessage), true},
+        {"switched-on-battery", std::string(Copy::onTitle), Copy::batteryWillSleep(28), true},
+        {"switched-on-battery-guard-off", std::string(Copy::onTitle), Copy::batteryWontSleep(28), true},
+        {"switched-off", std::string(Copy::offTitle), std::string(Copy::offMessage), false},
+        {"setup-needed", std::string(Copy::onTitle), std::string(Copy::needsSetup), true},
+        {"refused-heat", std::string(Copy::refusedTitle), std::string(Copy::refusedHeat), false},
+        {"refused-battery", std::string(Copy::refusedTitle), Copy::refusedBattery(12), false},
+        {"refused-unplugged", std::string(Copy::refusedTitle), std::string(Copy::refusedUnplugged), false},
+        {"refused-offline", std::string(Copy::refusedTitle), Copy::refusedOffline(), false},
+        {"copied", Copy::copiedTitle(), std::string(Copy::copiedMessage), true},
+        {"icon-showing", Copy::livesHere(), Copy::livesHereMessage(true), false},
+        {"icon-showing-no-hotkey", Copy::livesHere(), Copy::livesHereMessage(false), false},
+        {"icon-hidden", Copy::isRunning(), Copy::hiddenMessage(true), false},
+        {"icon-hidden-no-hotkey", Copy::isRunning(), Copy::hiddenMessage(false), false},
+        {"icon-unknown", Copy::inMenuBar(), Copy::unknownMessage(true), true},
+        {"update-waiting", std::string(Copy::updateReady), Copy::installsWhenOff(), true},
+        {"welcome-back-still-awake", std::string(Copy::welcomeBack), Copy::stillAwake(away), true},
+        {"welcome-back-asleep", std::string(Copy::welcomeBack),
+         Copy::lidClosedReason(away, Copy::reasonBattery(time)), false},
+        {"long-message-cut", std::string(Copy::refusedTitle),
+         "A message far longer than any the app writes, to show that the body stops at its widest and "
+         "the text is cut at its end with an ellipsis",
+         false},
+    };
+    for (const auto& example : examples) {
+        out.save(QString("notice-") + example.name, noticeImage(makeNotice(measure, example)));
+    }
+
+    const Notice centred = makeNotice(measure, examples[0]);
+    out.save("screen-notice-centred", onScreen(centred, std::nullopt));
+    // The status item sits 4 points from the right edge: the notice keeps 8 inside the screen and
+    // its pointer stops 27 from the body's end.
+    const Notice anchored = makeNotice(measure, examples[10]);
+    out.save("screen-notice-anchored", onScreen(anchored, Rect{1440 - 4 - 26, 0, 26, menuBarHeight}));
+}
+
+} // namespace
+
+int renderSnapshots(const std::string& folder) {
+    const QString target =
+        folder.empty() ? QDir::current().filePath("owlstay-snapshots") : QString::fromStdString(folder);
+    Writer out(target);
+    if (out.failed()) {
+        return 1;
+    }
+    renderGlyphs(out);
+    renderNotices(out);
+    return out.failed() ? 1 : 0;
+}
+
+int runSnapshotRenderer(int argc, char** argv, const std::string& folder) {
+    if (!displayAvailable()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    QApplication app(argc, argv);
+    return renderSnapshots(folder);
+}
+
+} // namespace owl

@@ -1,0 +1,78 @@
+#include "ui/HudLayout.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace owl::HudLayout {
+
+std::optional<ScreenChoice> chooseScreen(const std::vector<Screen>& screens, std::optional<std::size_t> main,
+                                         std::optional<Point> mouse, std::optional<Rect> anchor) {
+    if (anchor) {
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            if (screens[i].frame.intersects(*anchor)) {
+                return ScreenChoice{i, true};
+            }
+        }
+    }
+    if (mouse) {
+        for (std::size_t i = 0; i < screens.size(); ++i) {
+            if (screens[i].frame.contains(*mouse)) {
+                return ScreenChoice{i, false};
+            }
+        }
+    }
+    if (main && *main < screens.size()) {
+        return ScreenChoice{*main, false};
+    }
+    if (!screens.empty()) {
+        return ScreenChoice{0, false};
+    }
+    return std::nullopt;
+}
+
+double bodyWidth(double titleFit, double messageFit) {
+    double fit = std::max(titleFit, messageFit);
+    // A text the platform could not measure must not make the notice vanish or grow without end.
+    if (!std::isfinite(fit) || fit < 0) {
+        fit = std::isnan(fit) || fit < 0 ? 0 : maximumWidth;
+    }
+    return std::min(maximumWidth, std::ceil(fit) + textLeft + textRight);
+}
+
+double pointerCentre(double offset, double width) {
+    return std::min(std::max(offset, pointerInset), width - pointerInset);
+}
+
+Placement placeFree(const Screen& screen, double width) {
+    const double x = screen.visibleFrame.midX() - width / 2;
+    const double y = screen.frame.top() + topGap;
+    return {Rect{x, y, width, bodyHeight}, std::nullopt};
+}
+
+Placement placeAnchored(const Screen& screen, double width, const Rect& anchor) {
+    double x = anchor.midX() - width / 2;
+    // Left bound first: a notice wider than the screen keeps its right margin.
+    x = std::max(x, screen.frame.left() + edgeMargin);
+    x = std::min(x, screen.frame.right() - edgeMargin - width);
+    const double y = anchor.bottom() + tipGap;
+    return {Rect{x, y, width, bodyHeight + pointerHeight}, pointerCentre(anchor.midX() - x, width)};
+}
+
+double bodyTop(bool withPointer) {
+    return withPointer ? pointerHeight : 0;
+}
+
+Rect titleFrame(double width) {
+    return {textLeft, 10, width - textLeft - textRight, 22};
+}
+
+Rect messageFrame(double width) {
+    return {textLeft, 34, width - textLeft - textRight, 18};
+}
+
+std::array<Point, 3> pointerTriangle(double c) {
+    const double base = pointerHeight + pointerOverlap;
+    return {Point{c - pointerHalfWidth, base}, Point{c, 0}, Point{c + pointerHalfWidth, base}};
+}
+
+} // namespace owl::HudLayout

@@ -1,0 +1,68 @@
+// The app entered through OWL_SNAPSHOT: it renders and exits, whatever else runs.
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+using namespace std::chrono_literals;
+
+namespace owl {
+namespace {
+
+class SnapshotProcess : public ::testing::Test {
+protected:
+    std::map<std::string, std::optional<std::string>> env(std::optional<std::string> snapshot) const {
+        return {
+            {"XDG_STATE_HOME", root / "state"},
+            {"XDG_DATA_HOME", root / "data"},
+            {"XDG_CONFIG_HOME", root / "config"},
+            {"XDG_RUNTIME_DIR", root / "run"},
+            {"DISPLAY", std::nullopt},
+            {"WAYLAND_DISPLAY", std::nullopt},
+            {"QT_QPA_PLATFORM", std::nullopt},
+            {"OWL_DRY_SLEEP", "1"},
+            {"OWL_SUPPORT_DIR", root / "support"},
+            {"OWL_SNAPSHOT", snapshot},
+        };
+    }
+    std::string logText() const { return test::readFile(root / "state/Owlstay/Owlstay.log"); }
+
+    void SetUp() override { ::mkdir((root / "run").c_str(), 0700); }
+
+    test::TempDir root;
+};
+
+TEST_F(SnapshotProcess, RendersBesideARunningCopyWithoutTouchingItsState) {
+    test::ChildProcess first(OWL_APP, {}, env(std::nullopt));
+    ASSERT_TRUE(test::eventually([&] { return logText().find("started ") != std::string::npos; }));
+    const std::string before = logText();
+
+    test::ChildProcess renderer(OWL_APP, {}, env(root / "shots"));
+    EXPECT_EQ(renderer.wait(60s), 0);
+    EXPECT_TRUE(std::filesystem::exists(root / "shots/glyph-sun-2x-light.png"));
+    EXPECT_TRUE(std::filesystem::exists(root / "shots/notice-switched-on.png"));
+    EXPECT_EQ(logText(), before) << "no log line, not even \"already running\"";
+    EXPECT_FALSE(std::filesystem::exists(root / "support/status.json"));
+
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.wait(10s), 0);
+}
+
+TEST_F(SnapshotProcess, AnEmptyValueStillRendersIntoTheDefaultFolder) {
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(::chdir(root.path().c_str()), 0); // the child starts in the working folder
+    test::ChildProcess renderer(OWL_APP, {}, env(""));
+    ASSERT_EQ(::chdir(here), 0);
+    EXPECT_EQ(renderer.wait(60s), 0);
+    EXPECT_TRUE(std::filesystem::exists(root / "owlstay-snapshots/glyphs.png"));
+    EXPECT_FALSE(std::filesystem::exists(root / "state/Owlstay/Owlstay.log"));
+}
+
+} // namespace
+} // namespace owl

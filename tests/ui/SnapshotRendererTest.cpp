@@ -1,0 +1,32 @@
+#include "platform/qt/SnapshotRenderer.h"
+
+#include "tests/support/TempDir.h"
+
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+namespace owl {
+namespace {
+
+TEST(SnapshotRenderer, WritesTheGlyphsAndEveryNotice) {
+    test::TempDir root;
+    const std::string folder = root / "shots/nested";
+    ASSERT_EQ(renderSnapshots(folder), 0);
+    for (const char* name : {"glyph-sun-1x-light", "glyph-moon-2x-dark", "glyphs", "art-sun",
+                             "notice-switched-on", "notice-refused-offline", "notice-welcome-back-asleep",
+                             "notice-update-waiting", "screen-notice-anchored", "screen-notice-centred"}) {
+        EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + name + ".png")).isNull()) << name;
+    }
+    EXPECT_EQ(QImage(QString::fromStdString(folder + "/glyph-sun-2x-dark.png")).size(), QSize(52, 48));
+    EXPECT_EQ(QImage(QString::fromStdString(folder + "/notice-long-message-cut.png")).width(), 1280);
+}
+
+TEST(SnapshotRenderer, AFileInTheWayFails) {
+    test::TempDir root;
+    test::writeFile(root / "taken", "x");
+    EXPECT_NE(renderSnapshots(root / "taken"), 0);
+}
+
+} // namespace
+} // namespace owl
