@@ -1,42 +1,93 @@
 #include "app/Controller.h"
 
-#include "app/Names.h"
-#include "platform/AppShell.h"
-#include "platform/Loop.h"
-#include "system/Log.h"
-#include "system/TestMode.h"
+#include "app/SetupFlow.h"
+#include "app/SleepSwitch.h"
+#include "app/UpdateAdapter.h"
+#include "platform/Clock.h"
+#include "system/NetworkWatch.h"
+#include "system/Power.h"
+#include "system/Prefs.h"
+#include "ui/Copy.h"
+#include "ui/MenuBar.h"
 
 namespace owl {
 
-Controller::Controller(Platform& platform, std::vector<std::string> arguments)
-    : platform_(platform), arguments_(std::move(arguments)) {}
+Controller::Controller(ControllerParts parts)
+    : parts_(std::move(parts)), platform_(parts_.platform),
+      hud_(platform_.loop, platform_.notices, platform_.screens, platform_.sounds),
+      hotkey_(platform_.hotkeys), self_(std::make_shared<Controller*>(this)) {}
 
-void Controller::applicationDidFinishLaunching() {
-    std::string line = "started " + std::string(Names::version) + " (" + platform_.shell.bundlePath() + ")";
-    if (testMode()) {
-        line += " in test mode";
+Controller::~Controller() {
+    *self_ = nullptr;
+    if (pollTimer_) {
+        platform_.loop.cancel(*pollTimer_);
     }
-    log(line);
+    network_.reset();
+    menuBar_.reset();
 }
 
-void Controller::applicationWillTerminate() {}
-
-void Controller::toggle(std::string_view source) {
-    // Switching arrives with the keep-awake state; until then the request is only recorded.
-    log(std::string(source) + ": switching is not available in this build");
-}
-
-void Controller::diagnostics() {
-    log("menu:\n(no menu in this build)");
-}
-
-void Controller::terminate() {
-    if (terminating_) {
-        return;
+void Controller::refreshMenu() {
+    if (menuBar_) {
+        menuBar_->refreshStatus();
     }
-    terminating_ = true;
-    applicationWillTerminate();
-    platform_.loop.quit(0);
+}
+
+MenuState Controller::menuState() const {
+    MenuState state;
+    state.awake = awake_;
+    state.awakeUntil = awakeUntil_;
+    state.picked = picked_;
+    state.holds = holds_;
+    state.forecast = forecast_;
+    state.reason = reason_;
+    state.awayLine = awayLine_;
+    state.updatesRunning = updatesRunning_;
+    state.autoUpdates = autoUpdates_;
+    state.hotkeyRegistered = hotkey_.isRegistered();
+    state.now = platform_.clock.now();
+    return state;
+}
+
+MenuChoices Controller::menuChoices() const {
+    PreferencesStore& prefs = platform_.preferences;
+    MenuChoices choices;
+    choices.batteryGuard = Prefs::batteryGuard(prefs);
+    choices.heatGuard = Prefs::heatGuard(prefs);
+    choices.offlineGuard = Prefs::offlineGuard(prefs);
+    choices.unpluggedGuard = Prefs::unpluggedGuard(prefs);
+    choices.screenOffOnClose = Prefs::screenOffOnClose(prefs);
+    choices.hasBattery = Power::battery(platform_.power).has_value();
+    choices.hasLid = parts_.sleep.readLid().has_value();
+    if (SetupFlow* setup = parts_.upkeep.setup) {
+        choices.setupComplete = setup->setupComplete();
+        choices.offerInstallCommand = setup->offerInstallCommand();
+    }
+    return choices;
+}
+
+void Controller::setChoice(MenuChoice choice, bool on) {
+    PreferencesStore& prefs = platform_.preferences;
+    switch (choice) {
+    case MenuChoice::batteryGuard:
+        Prefs::setBatteryGuard(prefs, on);
+        break;
+    case MenuChoice::heatGuard:
+        Prefs::setHeatGuard(prefs, on);
+        break;
+    case MenuChoice::offlineGuard:
+        Prefs::setOfflineGuard(prefs, on);
+        break;
+    case MenuChoice::unpluggedGuard:
+        Prefs::setUnpluggedGuard(prefs, on);
+        break;
+    case MenuChoice::screenOffOnClose:
+        Prefs::setScreenOffOnClose(prefs, on);
+        break;
+    }
+}
+
+void Controller::commandCopied() {
+    hud_.show(Copy::copiedTitle(), Copy::copiedMessage, awake_ == true, HUD::soundOn, HUD::defaultDuration);
 }
 
 } // namespace owl

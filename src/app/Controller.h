@@ -1,34 +1,222 @@
 #pragma once
 
+#include "app/AwayTracker.h"
+#include "app/Paths.h"
+#include "logic/Forecast.h"
+#include "logic/Hold.h"
+#include "logic/Lid.h"
+#include "logic/Readings.h"
+#include "platform/Activity.h"
+#include "platform/Loop.h"
 #include "platform/Platform.h"
+#include "ui/Hotkey.h"
+#include "ui/Hud.h"
+#include "ui/MenuHost.h"
 
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace owl {
 
-// The one owner of the app's state; touched on the main thread only.
-class Controller {
-public:
-    Controller(Platform& platform, std::vector<std::string> arguments);
+class AboutPanel;
+class Browser;
+class LoginSwitch;
+class MenuBar;
+class NetworkWatch;
+class Pasteboard;
+class SetupFlow;
+class SleepSwitch;
+class StatusItem;
+class UpdateAdapter;
+class WorkQueue;
 
-    // The platform reports that launching has finished.
+// Where the controller keeps and finds the agent's files.
+struct ControllerFiles {
+    std::string support = Paths::support();
+    std::string holds = Paths::holds();
+    std::string status = Paths::status();
+};
+
+// The presentation of the menu bar; without a status item the app runs without one.
+struct MenuParts {
+    StatusItem* statusItem = nullptr;
+    Pasteboard* pasteboard = nullptr;
+    AboutPanel* about = nullptr;
+    LoginSwitch* login = nullptr;
+};
+
+// The upkeep pieces the controller hands work to; each may be missing, and the controller then says so.
+struct UpkeepParts {
+    SetupFlow* setup = nullptr;
+    // Creates the update adapter with the relaunch query; null when there is no update framework.
+    std::function<std::unique_ptr<UpdateAdapter>(std::function<bool()> canRelaunch)> makeUpdater;
+    // The launch-time offer to update the copy in the applications folder; true when it made one.
+    std::function<bool()> offerUpdateAtLaunch;
+    // Runs the uninstaller; true when it removed the app.
+    std::function<bool()> uninstall;
+};
+
+// Everything the controller works with; it keeps references only.
+struct ControllerParts {
+    Platform& platform;
+    SleepSwitch& sleep;
+    WorkQueue& work;
+    Activity& activity;
+    Browser& browser;
+    ControllerFiles files;
+    MenuParts menu;
+    UpkeepParts upkeep;
+    std::vector<std::string> arguments;
+};
+
+// The one owner of the app's state: switching, the poll and its guards, launch restoration and quit,
+// away tracking and the launch wiring. Main thread only; blocking work goes to the work queue.
+class Controller final : public MenuHost {
+public:
+    explicit Controller(ControllerParts parts);
+    ~Controller() override;
+    Controller(const Controller&) = delete;
+    Controller& operator=(const Controller&) = delete;
+
+    // Application delegate.
     void applicationDidFinishLaunching();
-    // The process is about to end through the normal quit path.
+    bool applicationShouldHandleReopen();
     void applicationWillTerminate();
 
-    // Switches keeping-awake; source names who asked ("menu", "hotkey", "SIGUSR1").
-    void toggle(std::string_view source);
-    // SIGUSR2: diagnostics.
+    // Switching.
+    void toggle(std::string_view via) override;
+    void stayAwake(std::optional<int> hours, std::string_view via) override;
+    Reading makeReading(double now) const;
+
+    // The poll.
+    void pollNow() override;
+    void writeStatus(double now);
+
+    // Launch, menu and upkeep hooks.
+    void revealIcon(double delay);
+    bool mayRelaunch() const;
+    void prepareMenu() override;
+    void checkForUpdates() override;
+    void toggleAutoUpdates() override;
+    void showSetup() override;
+    void uninstall() override;
+    void quit() override;
+    void restoreSleep(bool promptAllowed);
+    // SIGUSR2: prepares the menu and logs it as text.
     void diagnostics();
-    // Ends the app through the normal quit path (SIGTERM, SIGINT).
+    // Ends the process through the normal quit path (SIGTERM, SIGINT, Quit, uninstall).
     void terminate();
 
+    // MenuHost.
+    MenuState menuState() const override;
+    MenuChoices menuChoices() const override;
+    void setChoice(MenuChoice choice, bool on) override;
+    void commandCopied() override;
+
+    // State, for the menu and tests.
+    std::optional<bool> awake() const { return awake_; }
+    std::optional<double> awakeUntil() const { return awakeUntil_; }
+    std::optional<PickedTimer> picked() const { return picked_; }
+    const std::optional<std::string>& reason() const { return reason_; }
+    const std::optional<std::string>& awayLine() const { return awayLine_; }
+    const std::vector<Hold>& holds() const { return holds_; }
+    bool busy() const { return busy_; }
+    bool autoOffFailed() const { return autoOffFailed_; }
+    std::optional<double> hotSince() const { return hotSince_; }
+    std::optional<double> offlineSince() const { return offlineSince_; }
+    std::optional<bool> online() const { return online_; }
+    int polls() const { return polls_; }
+    bool activityHeld() const { return activity_.has_value(); }
+    MenuBar* menuBar() const { return menuBar_.get(); }
+    HUD& hud() { return hud_; }
+
 private:
+    // What a switch asks the work queue to do.
+    struct SwitchRequest {
+        bool turnOn = false;
+        std::optional<TurnOffReason> reason;
+        std::optional<int> battery;
+        std::string via;
+        std::optional<double> until;
+        std::optional<int> hours;
+    };
+    // What a poll gathered on the work queue.
+    struct PollInputs {
+        std::optional<bool> sleepDisabled;
+        std::optional<Lid> lid;
+        bool externalDisplay = false;
+        std::optional<Forecast> forecast;
+        std::vector<Hold> holdFiles;
+        bool full = false;
+        std::optional<bool> hotspot;
+    };
+
+    // Switching.
+    bool refusedByGuard(std::string_view via);
+    void runSwitch(const SwitchRequest& request);
+    void finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded);
+    void applySwitch(const SwitchRequest& request, const std::optional<Lid>& lid, bool prompted);
+    void setTimer(std::optional<double> until, std::optional<int> hours);
+    void clearHolds(std::string_view via);
+    std::string reasonText(TurnOffReason reason) const;
+    void keepActivity(bool on);
+    std::optional<int> forecastPercent() const;
+
+    // The poll.
+    void requestPoll();
+    PollInputs gatherPoll(bool full);
+    void applyPoll(PollInputs inputs);
+    void autoTurnOff(TurnOffReason reason, const Reading& reading);
+
+    // Launch and quit.
+    void startRestore();
+    void finishRestore(bool restored, bool leftOver);
+    std::string startedLine(int hotkeyStatus, const std::optional<Forecast>& forecast) const;
+    void reveal();
+    void firstRunDecision();
+    void updateWaiting();
+    std::optional<std::string> trackAway(std::optional<bool> lidClosed, bool sleepDisabled);
+    void refreshMenu();
+    bool hasArgument(std::string_view argument) const;
+
+    ControllerParts parts_;
     Platform& platform_;
-    std::vector<std::string> arguments_;
+
+    std::optional<bool> awake_;
+    std::optional<double> awakeUntil_;
+    std::optional<PickedTimer> picked_;
+    std::optional<std::string> reason_;
+    std::optional<std::string> awayLine_;
+    std::optional<Lid> lid_;
+    std::optional<Forecast> forecast_;
+    bool externalDisplay_ = false;
+    std::vector<Hold> holds_;
+    std::optional<bool> online_;
+    std::optional<bool> hotspot_;
+    bool busy_ = false;
+    bool autoOffFailed_ = false;
+    std::optional<double> hotSince_;
+    std::optional<double> offlineSince_;
+    bool statusFailed_ = false;
+    int polls_ = 0;
+    bool uninstalled_ = false;
     bool terminating_ = false;
+    std::optional<Activity::Token> activity_;
+    std::unique_ptr<UpdateAdapter> updates_;
+    bool updatesRunning_ = false;
+    bool autoUpdates_ = false;
+    AwayTracker away_;
+    HUD hud_;
+    Hotkey hotkey_;
+    std::unique_ptr<MenuBar> menuBar_;
+    std::unique_ptr<NetworkWatch> network_;
+    std::optional<Loop::TimerId> pollTimer_;
+    // Answers callbacks that may outlive the controller (the updater's relaunch query).
+    std::shared_ptr<Controller*> self_;
 };
 
 } // namespace owl

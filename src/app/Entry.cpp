@@ -26,25 +26,32 @@ const RunningCopy* otherCopy(const std::vector<RunningCopy>& copies, int ownPid)
 
 } // namespace
 
-int processEntry(Platform& platform, const std::vector<std::string>& arguments, int ownPid) {
+int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
     const auto copies = platform.copies.running(Names::bundleID);
     if (const RunningCopy* other = otherCopy(copies, ownPid)) {
         log("already running (pid " + std::to_string(other->pid) + "), this copy quits");
         platform.notifications.post(Names::openedAgain);
         return 0;
     }
+    if (hooks.handOffAtLaunch && hooks.handOffAtLaunch()) {
+        return 0;
+    }
 
     platform.shell.becomeAccessory();
-    Controller controller(platform, arguments);
+    const std::unique_ptr<Controller> controller = hooks.makeController();
 
     Loop& loop = platform.loop;
-    loop.onSignal(SIGUSR1, [&controller] { controller.toggle("SIGUSR1"); });
-    loop.onSignal(SIGUSR2, [&controller] { controller.diagnostics(); });
-    loop.onSignal(SIGTERM, [&controller] { controller.terminate(); });
-    loop.onSignal(SIGINT, [&controller] { controller.terminate(); });
+    Controller& owner = *controller;
+    loop.onSignal(SIGUSR1, [&owner] { owner.toggle("SIGUSR1"); });
+    loop.onSignal(SIGUSR2, [&owner] { owner.diagnostics(); });
+    loop.onSignal(SIGTERM, [&owner] { owner.terminate(); });
+    loop.onSignal(SIGINT, [&owner] { owner.terminate(); });
 
-    loop.post([&controller] { controller.applicationDidFinishLaunching(); });
-    return loop.run();
+    loop.post([&owner] { owner.applicationDidFinishLaunching(); });
+    const int status = loop.run();
+    // The loop may also end from the platform's side (the session ends): the quit path runs once.
+    owner.terminate();
+    return status;
 }
 
 } // namespace owl

@@ -2,13 +2,24 @@
 
 #include "platform/Platform.h"
 
-#include <string>
-#include <vector>
+#include <functional>
+#include <memory>
 
 namespace owl {
 
-// The process entry after the platform exists: gives way to a running copy, or creates the
-// Controller, routes the four signals to it and runs the event loop. Answers the exit status.
-int processEntry(Platform& platform, const std::vector<std::string>& arguments, int ownPid);
+class Controller;
+
+// What the entry asks of the rest of the app once it may run.
+struct EntryHooks {
+    // The launch hand-off: true when another copy was started and this one must give way.
+    std::function<bool()> handOffAtLaunch;
+    // Creates the one controller.
+    std::function<std::unique_ptr<Controller>()> makeController;
+};
+
+// The process entry after the platform exists: gives way to a running copy or to the hand-off, or
+// creates the controller, routes the four signals to it and runs the event loop. Answers the exit
+// status.
+int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks);
 
 } // namespace owl

@@ -251,6 +251,7 @@ void MenuBar::flipChoice(MenuChoice choice) {
 
 void MenuBar::copyCommand() {
     roles_.pasteboard.setText(text::commandExample);
+    roles_.host.commandCopied();
 }
 
 void MenuBar::showAbout() {

@@ -72,6 +72,8 @@ public:
     virtual void uninstall() = 0;
     // Restores normal sleep (the password prompt allowed), then terminates.
     virtual void quit() = 0;
+    // The example command is on the pasteboard: say so.
+    virtual void commandCopied() = 0;
 };
 
 } // namespace owl

@@ -1,68 +1,83 @@
 #include "app/Entry.h"
 
-#include "tests/support/FakePlatform.h"
-#include "tests/support/LogRecorder.h"
-
-#include <gtest/gtest.h>
+#include "tests/app/ControllerFixture.h"
 
 #include <csignal>
 
-namespace owl {
+namespace owl::test {
 namespace {
 
 constexpr int ownPid = 4242;
 
-TEST(Entry, GivesWayToAnotherLiveCopy) {
-    test::FakePlatform fake;
-    test::LogRecorder log;
+class Entry : public ControllerFixture {
+protected:
+    EntryHooks hooks() {
+        EntryHooks h;
+        h.handOffAtLaunch = [this] {
+            ++handOffs;
+            return handsOff;
+        };
+        h.makeController = [this] {
+            make();
+            // Work runs as soon as it is asked for, as if the work queue were idle.
+            return std::move(controller);
+        };
+        return h;
+    }
+    int handOffs = 0;
+    bool handsOff = false;
+};
+
+TEST_F(Entry, GivesWayToAnotherLiveCopy) {
     fake.copies.copies = {{ownPid, false}, {77, true}, {501, false}};
 
-    EXPECT_EQ(processEntry(fake.platform, {}, ownPid), 0);
+    EXPECT_EQ(processEntry(fake.platform, ownPid, hooks()), 0);
 
     EXPECT_EQ(fake.copies.asked, std::vector<std::string>{"app.owlstay"});
     EXPECT_EQ(log.lines(), std::vector<std::string>{"already running (pid 501), this copy quits"});
     EXPECT_EQ(fake.notifications.posted, std::vector<std::string>{"app.owlstay.opened-again"});
     EXPECT_FALSE(fake.shell.accessory);
     EXPECT_FALSE(fake.loop.hasSignal(SIGTERM));
+    EXPECT_EQ(handOffs, 0);
 }
 
-TEST(Entry, IgnoresItsOwnAndTerminatedEntries) {
-    test::FakePlatform fake;
-    test::LogRecorder log;
-    fake.copies.copies = {{ownPid, false}, {77, true}};
-    // The loop quits as soon as launching has finished, standing in for a SIGTERM.
-    fake.loop.post([&] { fake.loop.raise(SIGTERM); });
-
-    EXPECT_EQ(processEntry(fake.platform, {}, ownPid), 0);
-
-    EXPECT_TRUE(fake.notifications.posted.empty());
-    EXPECT_TRUE(fake.shell.accessory);
-    ASSERT_FALSE(log.lines().empty());
-    EXPECT_EQ(log.lines().front().rfind("started 1.3.3 (/Applications/Owlstay.app)", 0), 0u);
+TEST_F(Entry, GivesWayToTheHandOff) {
+    handsOff = true;
+    EXPECT_EQ(processEntry(fake.platform, ownPid, hooks()), 0);
+    EXPECT_EQ(handOffs, 1);
+    EXPECT_FALSE(fake.shell.accessory);
+    EXPECT_TRUE(log.lines().empty());
 }
 
-TEST(Entry, RoutesTheFourSignalsOnTheMainThread) {
-    for (int quitSignal : {SIGTERM, SIGINT}) {
-        test::FakePlatform fake;
-        test::LogRecorder log;
+TEST_F(Entry, RunsAndRoutesTheFourSignalsOnTheMainThread) {
+    // SIGTERM takes the same road; the process tests send both to the real app.
+    {
+        fake.copies.copies = {{ownPid, false}, {77, true}};
+        // Runs once launching has finished.
         fake.loop.post([&] {
-            EXPECT_TRUE(fake.loop.raise(SIGUSR1));
-            EXPECT_TRUE(fake.loop.raise(SIGUSR2));
-            EXPECT_FALSE(fake.loop.exitCode());
-            EXPECT_TRUE(fake.loop.raise(quitSignal));
+            fake.loop.post([&] {
+                EXPECT_TRUE(fake.loop.raise(SIGUSR1));
+                EXPECT_TRUE(fake.loop.raise(SIGUSR2));
+                EXPECT_FALSE(fake.loop.exitCode());
+                EXPECT_TRUE(fake.loop.raise(SIGINT));
+                EXPECT_TRUE(fake.loop.hasSignal(SIGTERM));
+            });
         });
 
-        EXPECT_EQ(processEntry(fake.platform, {}, ownPid), 0);
+        EXPECT_EQ(processEntry(fake.platform, ownPid, hooks()), 0);
         EXPECT_EQ(fake.loop.exitCode(), 0);
-        bool sawToggle = false, sawMenu = false;
+        EXPECT_TRUE(fake.shell.accessory);
+        EXPECT_TRUE(fake.notifications.posted.empty());
+        ASSERT_FALSE(log.lines().empty());
+        EXPECT_EQ(log.lines().front().rfind("started 1.3.3 (/Applications/Owlstay.app)", 0), 0u);
+        EXPECT_EQ(log.lines().back(), "quit");
+        bool sawMenu = false;
         for (const auto& line : log.lines()) {
-            sawToggle |= line.rfind("SIGUSR1: ", 0) == 0;
             sawMenu |= line.rfind("menu:\n", 0) == 0;
         }
-        EXPECT_TRUE(sawToggle);
         EXPECT_TRUE(sawMenu);
     }
 }
 
 } // namespace
-} // namespace owl
+} // namespace owl::test

@@ -39,15 +39,19 @@ protected:
 
 TEST_F(SnapshotProcess, RendersBesideARunningCopyWithoutTouchingItsState) {
     test::ChildProcess first(OWL_APP, {}, env(std::nullopt));
-    ASSERT_TRUE(test::eventually([&] { return logText().find("started ") != std::string::npos; }));
+    // Settled: the first poll has been applied.
+    ASSERT_TRUE(test::eventually([&] { return logText().find("state: ") != std::string::npos; }));
     const std::string before = logText();
 
     test::ChildProcess renderer(OWL_APP, {}, env(root / "shots"));
     EXPECT_EQ(renderer.wait(60s), 0);
     EXPECT_TRUE(std::filesystem::exists(root / "shots/glyph-sun-2x-light.png"));
     EXPECT_TRUE(std::filesystem::exists(root / "shots/notice-switched-on.png"));
-    EXPECT_EQ(logText(), before) << "no log line, not even \"already running\"";
-    EXPECT_FALSE(std::filesystem::exists(root / "support/status.json"));
+    // The running copy goes on logging; the renderer adds nothing, not even "already running".
+    const std::string after = logText();
+    EXPECT_EQ(after.substr(0, before.size()), before);
+    EXPECT_EQ(after.find("already running"), std::string::npos);
+    EXPECT_EQ(after.find("started ", after.find("started ") + 1), std::string::npos);
 
     first.signal(SIGTERM);
     EXPECT_EQ(first.wait(10s), 0);

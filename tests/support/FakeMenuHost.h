@@ -44,6 +44,7 @@ public:
     void toggleAutoUpdates() override { calls.push_back("toggleAutoUpdates"); }
     void uninstall() override { calls.push_back("uninstall"); }
     void quit() override { calls.push_back("quit"); }
+    void commandCopied() override { calls.push_back("commandCopied"); }
 
     MenuState state;
     MenuChoices choices;

@@ -360,7 +360,8 @@ TEST_F(MenuBarTest, SetupLoginCopyAndAbout) {
     ASSERT_EQ(about.shown.size(), 1u);
     EXPECT_EQ(about.shown[0].first, "Made by " + std::string(Names::maker) + ". " + std::string(Names::site));
     EXPECT_EQ(about.shown[0].second, std::string(Names::site));
-    EXPECT_EQ(host.calls.size(), 2u) << "none of these reach the host";
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"showSetup", "showSetup", "commandCopied"}))
+        << "only the copy asks the host, for its notice";
 }
 
 TEST_F(MenuBarTest, IconVisibilityFromTheWindowFacts) {

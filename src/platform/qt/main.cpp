@@ -1,16 +1,21 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
+#include "app/Controller.h"
 #include "app/Entry.h"
+#include "app/Names.h"
 #include "app/Paths.h"
+#include "app/SystemSleepSwitch.h"
 #include "install/ShellQuote.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
 #include "platform/linux/PkexecAdminRunner.h"
 #include "platform/linux/PlistPreferences.h"
+#include "platform/linux/ProcessActivity.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/qt/QtAppShell.h"
+#include "platform/qt/QtBrowser.h"
 #include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/qt/QtNetwork.h"
@@ -21,6 +26,7 @@
 #include "system/Environment.h"
 #include "system/Log.h"
 #include "system/ToolTable.h"
+#include "system/WorkQueue.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -85,9 +91,21 @@ int main(int argc, char** argv) {
     owl::QtScreens screens;
     owl::QtSounds sounds;
     owl::QtLocalTime localTime;
-    owl::Platform platform{loop,    clock,   notifications, copies,  shell,  tools,    hotkeys,     power,
-                           network, admin,   preferences,   notices, screens, sounds,  localTime};
+    owl::Platform platform{loop,    clock, notifications, copies,  shell,   tools,  hotkeys,  power,
+                           network, admin, preferences,   notices, screens, sounds, localTime};
+
+    owl::SystemSleepSwitch sleep(tools, admin);
+    owl::ProcessActivity activity;
+    owl::QtBrowser browser;
+    // Declared after everything its tasks use, so it finishes them while those still exist.
+    owl::SerialQueue work(std::string(owl::Names::bundleID) + ".pmset");
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
-    return owl::processEntry(platform, arguments, static_cast<int>(::getpid()));
+    owl::EntryHooks hooks;
+    hooks.makeController = [&] {
+        return std::make_unique<owl::Controller>(
+            owl::ControllerParts{platform, sleep, work, activity, browser, owl::ControllerFiles{},
+                                 owl::MenuParts{}, owl::UpkeepParts{}, arguments});
+    };
+    return owl::processEntry(platform, static_cast<int>(::getpid()), hooks);
 }

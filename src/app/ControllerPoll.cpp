@@ -1,0 +1,248 @@
+// The poll: gathered on the work queue, applied on the main thread, where the guards, the timer and
+// the end of the command's sessions may end keeping-awake.
+#include "app/Controller.h"
+
+#include "agent/HoldsStore.h"
+#include "agent/Status.h"
+#include "app/Names.h"
+#include "app/SleepSwitch.h"
+#include "app/UpdateAdapter.h"
+#include "logic/Holds.h"
+#include "platform/Clock.h"
+#include "platform/LocalTime.h"
+#include "system/Hotspot.h"
+#include "system/Log.h"
+#include "system/Power.h"
+#include "system/Prefs.h"
+#include "system/Run.h"
+#include "system/ToolTable.h"
+#include "system/WorkQueue.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+
+namespace owl {
+
+namespace {
+
+// Whether the network is a phone's hotspot, from the router the Wi-Fi interface was given.
+std::optional<bool> readHotspot(const ToolTable& tools) {
+    const std::string ipconfig = tools.path("ipconfig");
+    if (ipconfig.empty()) {
+        return std::nullopt;
+    }
+    const RunResult result = run(ipconfig, {"getoption", "en0", "router"});
+    return hotspotFromQuery(result.status, result.output);
+}
+
+std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (!text.empty()) {
+            text += separator;
+        }
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+void Controller::pollNow() {
+    if (busy_) {
+        return;
+    }
+    requestPoll();
+}
+
+void Controller::requestPoll() {
+    ++polls_;
+    const bool full = polls_ % 6 == 1;
+    parts_.work.async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
+                       &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full] {
+        PollInputs inputs;
+        inputs.sleepDisabled = sleep.readSleepDisabled();
+        inputs.lid = sleep.readLid();
+        inputs.externalDisplay = externalDisplayOn(power);
+        inputs.forecast = Power::forecast(power);
+        inputs.holdFiles = Holds::readAll(holdsFolder);
+        inputs.full = full;
+        if (full) {
+            inputs.hotspot = readHotspot(tools);
+        }
+        loop.post([self, inputs = std::move(inputs)]() mutable {
+            if (Controller* controller = *self) {
+                controller->applyPoll(std::move(inputs));
+            }
+        });
+    });
+}
+
+void Controller::applyPoll(PollInputs inputs) {
+    if (inputs.full) {
+        hotspot_ = inputs.hotspot;
+    }
+    if (busy_) {
+        return; // gathered before a switch began
+    }
+    const double now = platform_.clock.now();
+    PreferencesStore& prefs = platform_.preferences;
+    const std::optional<bool> reading = inputs.sleepDisabled;
+
+    bool turnedOffOutside = false;
+    if (reading && (!awake_ || *awake_ != *reading)) {
+        log(std::string("state: ") + (*reading ? "on" : "off"));
+        autoOffFailed_ = false;
+        if (*reading) {
+            reason_.reset();
+        }
+        turnedOffOutside = awake_ == true && !*reading;
+    } else if (awake_ && !reading) {
+        log("state: unknown, couldn't read pmset");
+        autoOffFailed_ = false;
+    }
+
+    if (reading == true && Prefs::screenOffOnClose(prefs) && lidJustClosed(lid_, inputs.lid)) {
+        if (darkenOnClose(lid_, inputs.lid, inputs.externalDisplay)) {
+            parts_.work.async([&sleep = parts_.sleep] { sleep.displayOff(); });
+        } else {
+            log("lid closed: an external display is on, its screen stays on");
+        }
+    }
+
+    // The lid has opened, so a prompt can be answered again.
+    if (autoOffFailed_ && lid_ && lid_->closed && inputs.lid && !inputs.lid->closed) {
+        autoOffFailed_ = false;
+    }
+
+    awake_ = reading;
+    lid_ = inputs.lid;
+    externalDisplay_ = inputs.externalDisplay;
+    forecast_ = inputs.forecast;
+    awakeUntil_ = Prefs::awakeUntil(prefs);
+
+    hotSince_ = nextHotSince(hotSince_, thermalState(platform_.power), now);
+    offlineSince_ = nextOfflineSince(offlineSince_, online_, now);
+
+    const HoldSplit split = splitHolds(inputs.holdFiles, now, Holds::isAlive);
+    for (const EndedHold& ended : split.ended) {
+        Holds::remove(ended.hold, parts_.files.holds);
+        log("hold released: " + ended.hold.name + ", " + ended.reason);
+    }
+    holds_ = split.alive;
+
+    keepActivity(reading == true);
+
+    const std::optional<bool> lidClosed = lid_ ? std::optional<bool>(lid_->closed) : std::nullopt;
+    if (auto line = trackAway(lidClosed, reading == true)) {
+        awayLine_ = std::move(line);
+    }
+
+    if (reading == false) {
+        if (awakeUntil_) {
+            if (Prefs::awakeUntil(prefs)) {
+                Prefs::setAwakeUntil(prefs, std::nullopt);
+            }
+            awakeUntil_.reset();
+            picked_.reset();
+        }
+        if (markerExpired(Prefs::enabledMarker(prefs), now)) {
+            Prefs::clearEnabledMarker(prefs);
+        }
+        if (turnedOffOutside && !inputs.holdFiles.empty()) {
+            clearHolds("turned off from outside");
+        } else if (const std::vector<Hold> settled = settledHolds(inputs.holdFiles, now); !settled.empty()) {
+            std::vector<std::string> names;
+            for (const Hold& hold : settled) {
+                Holds::remove(hold, parts_.files.holds);
+                std::erase_if(holds_, [&hold](const Hold& kept) { return kept.id == hold.id; });
+                names.push_back(hold.name);
+            }
+            log("holds cleared: normal sleep is on (" + joined(names, ", ") + ")");
+        }
+    }
+
+    if (reading == true && !autoOffFailed_) {
+        const Reading judged = makeReading(now);
+        if (const auto reason = turnOffReason(judged)) {
+            autoTurnOff(*reason, judged);
+            return;
+        }
+        const auto marker = Prefs::enabledMarker(prefs);
+        if (sessionsEnded(marker ? marker->via : std::nullopt, !inputs.holdFiles.empty(), holds_)) {
+            autoTurnOff(TurnOffReason::sessions, judged);
+            return;
+        }
+    }
+
+    if (updates_ && mayRelaunch()) {
+        updates_->installIfIdle();
+    }
+    refreshMenu();
+    writeStatus(now);
+}
+
+void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading) {
+    std::vector<std::string> details;
+    if (reason == TurnOffReason::battery && reading.battery) {
+        details.push_back(std::to_string(reading.battery->percent) + "% on battery");
+    }
+    if (reason == TurnOffReason::heat) {
+        if (hotSince_) {
+            const auto seconds = static_cast<std::int64_t>(reading.now - *hotSince_);
+            details.push_back("serious or worse for " + std::to_string(seconds) + " s");
+        }
+        if (reading.batteryTemperature) {
+            char text[64];
+            std::snprintf(text, sizeof text, "battery at %.1f °C", *reading.batteryTemperature);
+            details.emplace_back(text);
+        }
+    }
+    if (reason == TurnOffReason::offline && offlineSince_) {
+        details.push_back("no network since " + platform_.localTime.shortTime(*offlineSince_));
+    }
+    const std::string name(owl::reasonText(reason));
+    log(name + ": turning off" + (details.empty() ? "" : " (" + joined(details, ", ") + ")"));
+    busy_ = true;
+    runSwitch(SwitchRequest{false, reason, forecastPercent(), name, std::nullopt, std::nullopt});
+}
+
+void Controller::writeStatus(double now) {
+    PreferencesStore& prefs = platform_.preferences;
+    StatusFacts facts;
+    facts.awake = awake_;
+    facts.expectedEnd = expectedEnd(awakeUntil_, holds_);
+    facts.via = viaText(awake_, Prefs::enabledMarker(prefs));
+    facts.now = now;
+    facts.lid = lid_;
+    facts.externalDisplay = externalDisplay_;
+    facts.forecast = forecast_;
+    facts.thermalState = thermalState(platform_.power);
+    facts.online = online_;
+    facts.hotspot = hotspot_;
+    facts.batteryGuard = Prefs::batteryGuard(prefs);
+    facts.heatGuard = Prefs::heatGuard(prefs);
+    facts.unpluggedGuard = Prefs::unpluggedGuard(prefs);
+    facts.offlineGuard = Prefs::offlineGuard(prefs);
+    facts.screenOffOnClose = Prefs::screenOffOnClose(prefs);
+    facts.holds = holds_;
+    facts.reason = reason_;
+
+    parts_.work.async(
+        [document = Status::document(facts), files = parts_.files, &loop = platform_.loop, self = self_] {
+            std::optional<std::string> error = Status::write(document, files.support, files.status);
+            loop.post([self, error = std::move(error), path = files.status] {
+                Controller* controller = *self;
+                if (!controller) {
+                    return;
+                }
+                if (error && !controller->statusFailed_) {
+                    log("status: couldn't write " + path + ": " + *error);
+                }
+                controller->statusFailed_ = error.has_value();
+            });
+        });
+}
+
+} // namespace owl

@@ -1,0 +1,114 @@
+// Putting normal sleep back: a setting left on by an earlier run at launch, and at every quit.
+#include "app/Controller.h"
+
+#include "agent/HoldsStore.h"
+#include "app/Names.h"
+#include "app/SleepSwitch.h"
+#include "app/UpdateAdapter.h"
+#include "platform/Clock.h"
+#include "system/Log.h"
+#include "system/Power.h"
+#include "system/Prefs.h"
+#include "system/WorkQueue.h"
+
+namespace owl {
+
+void Controller::startRestore() {
+    busy_ = true;
+    parts_.work.async([&sleep = parts_.sleep, &prefs = platform_.preferences, &clock = platform_.clock,
+                       &power = platform_.power, &loop = platform_.loop, self = self_] {
+        const std::optional<bool> sleepDisabled = sleep.readSleepDisabled();
+        const std::optional<EnabledMarker> marker = Prefs::enabledMarker(prefs);
+        const std::optional<double> until = Prefs::awakeUntil(prefs);
+        const bool leftOver = leftOnAtLaunch(sleepDisabled, marker, until, clock.now(), bootTime(power));
+        const bool restored = leftOver && sleep.pmsetWithSudo(false, "launch");
+        loop.post([self, restored, leftOver] {
+            if (Controller* controller = *self) {
+                controller->finishRestore(restored, leftOver);
+            }
+        });
+    });
+}
+
+void Controller::finishRestore(bool restored, bool leftOver) {
+    PreferencesStore& prefs = platform_.preferences;
+    if (restored) {
+        log("Restored normal sleep left on from a previous session");
+        Prefs::clearEnabledMarker(prefs);
+        if (Prefs::awakeUntil(prefs)) {
+            Prefs::setAwakeUntil(prefs, std::nullopt);
+        }
+        awakeUntil_.reset();
+        picked_.reset();
+        Holds::removeAll(parts_.files.holds);
+    } else if (leftOver) {
+        log("launch: sleep was left on from a previous session, and sudo wants a password to restore it");
+    }
+    busy_ = false;
+    requestPoll();
+}
+
+void Controller::restoreSleep(bool promptAllowed) {
+    if (parts_.sleep.readSleepDisabled() != true) {
+        return;
+    }
+    PreferencesStore& prefs = platform_.preferences;
+    if (!Prefs::enabledMarker(prefs)) {
+        log("quit: disablesleep stays 1, it was set outside " + std::string(Names::display));
+        return;
+    }
+    bool restored = parts_.sleep.pmsetWithSudo(false, "quit");
+    if (!restored && promptAllowed) {
+        restored = parts_.sleep.pmsetAsAdmin(false, "quit");
+    }
+    if (!restored) {
+        log("quit: lid sleep stays off, sudo wants a password");
+        return;
+    }
+    log("quit: disablesleep -> 0, normal sleep is back");
+    if (Prefs::awakeUntil(prefs)) {
+        Prefs::setAwakeUntil(prefs, std::nullopt);
+    }
+    Prefs::clearEnabledMarker(prefs);
+}
+
+void Controller::quit() {
+    restoreSleep(true);
+    terminate();
+}
+
+void Controller::terminate() {
+    if (terminating_) {
+        return;
+    }
+    terminating_ = true;
+    applicationWillTerminate();
+    platform_.loop.quit(0);
+}
+
+void Controller::applicationWillTerminate() {
+    if (updates_ && updates_->relaunching()) {
+        const auto marker = Prefs::enabledMarker(platform_.preferences);
+        if (marker && marker->via == "cli") {
+            log("quit for an update: the command's flag stays");
+            return;
+        }
+    }
+    if (!uninstalled_) {
+        restoreSleep(false);
+    }
+    log("quit");
+}
+
+void Controller::uninstall() {
+    if (!parts_.upkeep.uninstall) {
+        log("uninstall: the uninstaller is not part of this build");
+        return;
+    }
+    if (parts_.upkeep.uninstall()) {
+        uninstalled_ = true;
+        terminate();
+    }
+}
+
+} // namespace owl

@@ -1,0 +1,237 @@
+// Switching keeping-awake on and off: the guard pre-check, the command on the work queue and the
+// outcome applied on the main thread.
+#include "app/Controller.h"
+
+#include "agent/HoldsStore.h"
+#include "app/Names.h"
+#include "app/SleepSwitch.h"
+#include "platform/Clock.h"
+#include "platform/LocalTime.h"
+#include "system/Log.h"
+#include "system/Power.h"
+#include "system/Prefs.h"
+#include "system/WorkQueue.h"
+#include "ui/Copy.h"
+
+namespace owl {
+
+namespace {
+
+constexpr double beforeSleepLimit = 60.0;
+constexpr double refusedSeconds = 5.0;
+constexpr double promptedSeconds = 7.0;
+constexpr int batteryWarningAt = 30;
+
+} // namespace
+
+std::optional<int> Controller::forecastPercent() const {
+    return forecast_ ? std::optional<int>(forecast_->percent) : std::nullopt;
+}
+
+Reading Controller::makeReading(double now) const {
+    PreferencesStore& prefs = platform_.preferences;
+    Reading reading;
+    reading.awake = awake_ == true;
+    reading.awakeUntil = awakeUntil_;
+    reading.now = now;
+    if (forecast_) {
+        reading.battery = BatteryReading{forecast_->onBattery, forecast_->percent};
+        reading.batteryTemperature = forecast_->temperatureC;
+    }
+    reading.hotSince = hotSince_;
+    reading.batteryGuard = Prefs::batteryGuard(prefs);
+    reading.heatGuard = Prefs::heatGuard(prefs);
+    reading.unpluggedGuard = Prefs::unpluggedGuard(prefs);
+    reading.offlineGuard = Prefs::offlineGuard(prefs);
+    reading.offlineSince = offlineSince_;
+    return reading;
+}
+
+bool Controller::refusedByGuard(std::string_view via) {
+    const std::optional<TurnOffReason> reason = guardReason(makeReading(platform_.clock.now()));
+    if (!reason) {
+        return false;
+    }
+    log(std::string(via) + ": not switching on, the " + std::string(owl::reasonText(*reason)) +
+        " guard would turn it straight off");
+    std::string body;
+    switch (*reason) {
+    case TurnOffReason::heat:
+        body = Copy::refusedHeat;
+        break;
+    case TurnOffReason::battery:
+        body = Copy::refusedBattery(forecastPercent().value_or(Limits::batteryFloor));
+        break;
+    case TurnOffReason::unplugged:
+        body = Copy::refusedUnplugged;
+        break;
+    case TurnOffReason::offline:
+        body = Copy::refusedOffline();
+        break;
+    default:
+        body = Copy::offMessage;
+        break;
+    }
+    hud_.show(Copy::refusedTitle, body, false, true, refusedSeconds);
+    return true;
+}
+
+void Controller::toggle(std::string_view via) {
+    if (!awake_ || busy_) {
+        return;
+    }
+    if (!*awake_ && refusedByGuard(via)) {
+        return;
+    }
+    busy_ = true;
+    runSwitch(SwitchRequest{!*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt,
+                            std::nullopt});
+}
+
+void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
+    if (busy_ || !awake_) {
+        return;
+    }
+    const double now = platform_.clock.now();
+    const std::optional<double> until = hours ? std::optional<double>(now + *hours * 3600.0) : std::nullopt;
+    if (*awake_) {
+        setTimer(until, hours);
+        log(std::string(via) + ": timer " +
+            (hours ? "set to " + std::to_string(*hours) + "h" : std::string("cleared, until turned off")));
+        refreshMenu();
+        writeStatus(now);
+        return;
+    }
+    if (refusedByGuard(via)) {
+        return;
+    }
+    busy_ = true;
+    runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours});
+}
+
+void Controller::runSwitch(const SwitchRequest& request) {
+    // The work queue may outlive this controller: the task holds only what lives longer.
+    parts_.work.async([&sleep = parts_.sleep, &loop = platform_.loop, self = self_, request] {
+        std::optional<Lid> lid;
+        if (!request.turnOn) {
+            lid = sleep.readLid();
+        }
+        if (request.reason) {
+            sleep.beforeSleep(owl::reasonText(*request.reason), request.battery, lid && lid->closed,
+                              beforeSleepLimit);
+        }
+        const bool succeeded = sleep.pmsetWithSudo(request.turnOn, request.via);
+        loop.post([self, request, lid, succeeded] {
+            if (Controller* controller = *self) {
+                controller->finishSwitch(request, lid, succeeded);
+            }
+        });
+    });
+}
+
+void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded) {
+    if (succeeded) {
+        busy_ = false;
+        applySwitch(request, lid, false);
+        return;
+    }
+    if (request.reason && lid && lid->closed) {
+        // Nobody can answer a prompt with the lid shut.
+        log(request.via +
+            ": no rule and the lid is shut, so no password prompt: it stays awake until the lid opens");
+        busy_ = false;
+        autoOffFailed_ = true;
+        requestPoll();
+        return;
+    }
+    const bool prompted = parts_.sleep.pmsetAsAdmin(request.turnOn, request.via);
+    busy_ = false;
+    if (!prompted) {
+        if (request.reason) {
+            autoOffFailed_ = true;
+        }
+        requestPoll();
+        return;
+    }
+    applySwitch(request, lid, true);
+}
+
+void Controller::applySwitch(const SwitchRequest& request, const std::optional<Lid>& lid, bool prompted) {
+    const bool on = request.turnOn;
+    log(request.via + ": disablesleep -> " + (on ? "1" : "0"));
+    awake_ = on;
+    keepActivity(on);
+    if (lid) {
+        lid_ = lid;
+    }
+    if (on) {
+        setTimer(request.until, request.hours);
+    } else {
+        setTimer(std::nullopt, std::nullopt);
+    }
+    const double now = platform_.clock.now();
+    PreferencesStore& prefs = platform_.preferences;
+    if (on) {
+        Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
+    } else {
+        Prefs::clearEnabledMarker(prefs);
+        clearHolds(request.via);
+    }
+    autoOffFailed_ = false;
+    reason_ = request.reason ? std::optional<std::string>(reasonText(*request.reason)) : std::nullopt;
+    awayLine_.reset();
+
+    if (on && prompted) {
+        hud_.show(Copy::onTitle, Copy::needsSetup, true, true, promptedSeconds);
+    } else if (request.reason && lid && lid->closed) {
+        // Nobody is looking.
+    } else if (on) {
+        std::optional<std::string> warning;
+        if (const auto battery = Power::battery(platform_.power);
+            battery && battery->onBattery && battery->percent <= batteryWarningAt) {
+            warning = Prefs::batteryGuard(prefs) ? Copy::batteryWillSleep(battery->percent)
+                                                 : Copy::batteryWontSleep(battery->percent);
+        }
+        hud_.switched(true, warning);
+    } else {
+        hud_.switched(false);
+    }
+
+    refreshMenu();
+    writeStatus(now);
+    if (!on && lidShutAndSleeps(lid)) {
+        parts_.sleep.sleepNow(request.via);
+    }
+}
+
+void Controller::keepActivity(bool on) {
+    if (on && !activity_) {
+        activity_ = parts_.activity.begin("Keeping the Mac awake with the lid closed");
+    } else if (!on && activity_) {
+        parts_.activity.end(*activity_);
+        activity_.reset();
+    }
+}
+
+void Controller::setTimer(std::optional<double> until, std::optional<int> hours) {
+    PreferencesStore& prefs = platform_.preferences;
+    if (Prefs::awakeUntil(prefs) != until) {
+        Prefs::setAwakeUntil(prefs, until);
+    }
+    awakeUntil_ = until;
+    picked_ = hours && until ? std::optional<PickedTimer>(PickedTimer{*hours, *until}) : std::nullopt;
+}
+
+void Controller::clearHolds(std::string_view via) {
+    Holds::removeAll(parts_.files.holds);
+    if (!holds_.empty()) {
+        log("holds cleared: " + std::string(via));
+    }
+    holds_.clear();
+}
+
+std::string Controller::reasonText(TurnOffReason reason) const {
+    return Copy::reason(reason, platform_.localTime.shortTime(platform_.clock.now()));
+}
+
+} // namespace owl

@@ -1,0 +1,173 @@
+#include "tests/app/ControllerFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace owl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ControllerPoll : public ControllerFixture {};
+
+TEST_F(ControllerPoll, FirstPollWithTheSettingOnKeepsItOn) {
+    machine.disabled = true;
+    launch();
+    EXPECT_TRUE(logged("state: on"));
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_TRUE(controller->activityHeld());
+    EXPECT_EQ(activity.reasons, Lines{"Keeping the Mac awake with the lid closed"});
+    EXPECT_FALSE(loggedStarting("timer: ") || loggedStarting("sessions: "));
+    EXPECT_EQ(controller->polls(), 1);
+}
+
+TEST_F(ControllerPoll, SettingTurnedOffFromOutsideClearsTheHolds) {
+    launch();
+    switchOn();
+    writeHold(hold("build", 100));
+    poll();
+    takeLog();
+
+    machine.disabled = false;
+    poll();
+    EXPECT_EQ(takeLog(), (Lines{"state: off", "holds cleared: turned off from outside"}));
+    EXPECT_TRUE(holdFiles().empty());
+    EXPECT_FALSE(controller->activityHeld());
+}
+
+TEST_F(ControllerPoll, WhileOffOnlySettledHoldsAreCleared) {
+    launch();
+    writeHold(hold("fresh", 1)); // files keep whole seconds
+    writeHold(hold("old", 2));
+    takeLog();
+    poll();
+    EXPECT_EQ(takeLog(), Lines{"holds cleared: normal sleep is on (old)"});
+    const auto left = holdFiles();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left.front().id, "fresh");
+}
+
+TEST_F(ControllerPoll, TimerEndsAndAStoredTimerIsDroppedWhileOff) {
+    launch();
+    controller->stayAwake(1, "menu");
+    settle();
+    takeLog();
+    pass(3600);
+    const Lines lines = takeLog();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(), "timer: turning off");
+    EXPECT_EQ(controller->reason(), "Timer ended at " + fake.localTime.shortTime(fake.clock.now()));
+    EXPECT_FALSE(Prefs::awakeUntil(prefs()));
+
+    // A timer left in the preferences while the setting reads off goes without a word.
+    Prefs::setAwakeUntil(prefs(), fake.clock.now() + 600);
+    poll();
+    EXPECT_EQ(takeLog(), Lines{});
+    EXPECT_FALSE(Prefs::awakeUntil(prefs()));
+    EXPECT_FALSE(controller->awakeUntil());
+}
+
+TEST_F(ControllerPoll, ScreenGoesOffWhenTheLidClosesUnlessAnExternalDisplayIsOn) {
+    for (bool external : {false, true}) {
+        SCOPED_TRACE(external);
+        fake.power.displayList = std::vector<Display>{{1, true}};
+        if (external) {
+            fake.power.displayList->push_back({2, false});
+        }
+        machine.lid = Lid{false, true};
+        launch();
+        switchOn();
+        takeCalls();
+        takeLog();
+        machine.lid = Lid{true, !external};
+        poll();
+        if (external) {
+            EXPECT_TRUE(logged("lid closed: an external display is on, its screen stays on"));
+            EXPECT_EQ(takeCalls(), Lines{});
+        } else {
+            EXPECT_EQ(takeCalls(), Lines{"displayoff"});
+        }
+        machine.disabled = false;
+    }
+}
+
+TEST_F(ControllerPoll, APollGatheredBeforeASwitchIsDiscarded) {
+    launch();
+    takeLog();
+    controller->pollNow();      // gathering waits on the queue
+    machine.disabled = true;    // someone switches it on by hand meanwhile
+    controller->toggle("menu"); // the switch starts before the gathering is applied
+    settle();
+    EXPECT_EQ(takeLog(), Lines{"menu: disablesleep -> 1"}) << "the stale poll logs nothing";
+}
+
+TEST_F(ControllerPoll, SessionsEndAfterTheLastHoldIsQuietForTenMinutes) {
+    launch();
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+    machine.disabled = true;
+    Hold agent = hold("agent", 3600);
+    agent.released = fake.clock.now() - 30;
+    writeHold(agent);
+    poll();
+    EXPECT_EQ(controller->holds().size(), 1u);
+    takeLog();
+    takeCalls();
+
+    pass(600);
+    const Lines lines = takeLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "hold released: agent, quiet for 10 minutes"),
+              lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "sessions: turning off"), lines.end());
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "sessions: disablesleep -> 0"), lines.end());
+    const Lines calls = takeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "before-sleep sessions 80 open 60"), calls.end());
+    EXPECT_EQ(controller->reason(), "All sessions done (" + fake.localTime.shortTime(fake.clock.now()) + ")");
+    EXPECT_TRUE(holdFiles().empty());
+}
+
+TEST_F(ControllerPoll, HeatAndOfflineTurnOffsSayHowLong) {
+    launch();
+    switchOn();
+    fake.power.thermal = 2;
+    fake.power.smart = PowerDictionary{{"Temperature", std::int64_t{4400}}};
+    takeLog();
+    pass(70);
+    EXPECT_TRUE(logged("heat: turning off (serious or worse for 65 s, battery at 44.0 °C)"));
+}
+
+TEST_F(ControllerPoll, StatusWriteFailureIsLoggedOnce) {
+    launch();
+    // A folder where the file belongs: no rename can replace it, not even root's.
+    ::unlink(files().status.c_str());
+    ASSERT_EQ(::mkdir(files().status.c_str(), 0700), 0);
+    takeLog();
+    poll();
+    poll();
+    const Lines lines = takeLog();
+    const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("status: couldn't write " + std::string(), 0) == 0;
+    });
+    EXPECT_EQ(failures, 1);
+    ASSERT_EQ(::rmdir(files().status.c_str()), 0);
+    poll();
+    poll();
+    EXPECT_EQ(takeLog(), Lines{});
+    EXPECT_FALSE(readFile(files().status).empty());
+}
+
+TEST_F(ControllerPoll, NetworkReportsAreLoggedOnChange) {
+    launch();
+    takeLog();
+    fake.network.report(true);
+    fake.loop.drain();
+    fake.network.report(true);
+    fake.loop.drain();
+    fake.network.report(false);
+    fake.loop.drain();
+    EXPECT_EQ(takeLog(), (Lines{"network: online", "network: offline"}));
+    poll();
+    EXPECT_EQ(controller->offlineSince(), fake.clock.now());
+}
+
+} // namespace
+} // namespace owl::test

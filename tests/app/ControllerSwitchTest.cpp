@@ -1,0 +1,192 @@
+#include "tests/app/ControllerFixture.h"
+
+#include "agent/HoldsStore.h"
+
+#include <nlohmann/json.hpp>
+
+namespace owl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ControllerSwitch : public ControllerFixture {};
+
+TEST_F(ControllerSwitch, SwitchesOnAndOffFromTheMenu) {
+    launch();
+    ASSERT_EQ(controller->awake(), false);
+    takeLog();
+    takeCalls();
+    takeNotices();
+
+    switchOn();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 1 menu"});
+    EXPECT_EQ(takeLog(), Lines{"menu: disablesleep -> 1"});
+    EXPECT_EQ(takeNotices(), Lines{"Awake with the lid closed | Close it. Your agents keep running."});
+    EXPECT_TRUE(controller->activityHeld());
+    const auto marker = Prefs::enabledMarker(prefs());
+    ASSERT_TRUE(marker);
+    EXPECT_EQ(marker->via, "app");
+    EXPECT_EQ(nlohmann::json::parse(readFile(files().status))["awake"], true);
+
+    writeHold(hold("agent", 30));
+    poll();
+    ASSERT_EQ(controller->holds().size(), 1u);
+    takeLog();
+
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(takeLog(), (Lines{"menu: disablesleep -> 0", "holds cleared: menu"}));
+    EXPECT_EQ(takeNotices(), Lines{"Sleeps when the lid closes | Back to normal."});
+    EXPECT_TRUE(holdFiles().empty());
+    EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+    EXPECT_FALSE(controller->activityHeld());
+    EXPECT_EQ(takeCalls(), Lines{"sudo 0 menu"});
+}
+
+TEST_F(ControllerSwitch, IgnoresSwitchesWhileBusyOrUnknown) {
+    machine.readable = false;
+    launch();
+    controller->toggle("menu");
+    controller->stayAwake(2, "menu");
+    settle();
+    EXPECT_EQ(takeCalls(), Lines{}) << "nothing switches while the setting is unknown";
+
+    machine.readable = true;
+    poll();
+    controller->toggle("menu");
+    controller->toggle("hotkey");
+    settle();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 1 menu"});
+}
+
+TEST_F(ControllerSwitch, GuardRefusesToSwitchOn) {
+    struct Case {
+        const char* name;
+        int percent;
+        bool onBattery;
+        bool unpluggedGuard;
+        std::string line;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"battery", 18, true, false, "menu: not switching on, the battery guard would turn it straight off",
+         "Not staying awake | Battery 18%. Plug in to stay awake."},
+        {"unplugged", 90, true, true,
+         "menu: not switching on, the unplugged guard would turn it straight off",
+         "Not staying awake | It’s on battery, and you asked it to sleep when unplugged. Plug in to stay "
+         "awake."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fake.power.battery(c.percent, c.onBattery);
+        Prefs::setUnpluggedGuard(prefs(), c.unpluggedGuard);
+        launch();
+        takeLog();
+        takeNotices();
+        takeCalls();
+        controller->stayAwake(2, "menu");
+        settle();
+        EXPECT_EQ(takeLog(), Lines{c.line});
+        EXPECT_EQ(takeNotices(), Lines{c.notice});
+        EXPECT_EQ(takeCalls(), Lines{});
+        EXPECT_FALSE(controller->busy());
+    }
+}
+
+TEST_F(ControllerSwitch, TimerChoicesWhileAwakeOnlyMoveTheTimer) {
+    launch();
+    switchOn();
+    takeLog();
+    takeCalls();
+    takeNotices();
+
+    controller->stayAwake(2, "menu");
+    settle();
+    EXPECT_EQ(takeLog(), Lines{"menu: timer set to 2h"});
+    EXPECT_EQ(Prefs::awakeUntil(prefs()), fake.clock.now() + 7200);
+    ASSERT_TRUE(controller->picked());
+    EXPECT_EQ(controller->picked()->hours, 2);
+
+    controller->stayAwake(std::nullopt, "menu");
+    settle();
+    EXPECT_EQ(takeLog(), Lines{"menu: timer cleared, until turned off"});
+    EXPECT_FALSE(Prefs::awakeUntil(prefs()));
+    EXPECT_FALSE(controller->picked());
+    EXPECT_EQ(takeCalls(), Lines{});
+    EXPECT_EQ(takeNotices(), Lines{});
+}
+
+TEST_F(ControllerSwitch, FallsBackToThePromptWithoutTheRule) {
+    machine.ruleWorks = false;
+    launch();
+    takeNotices();
+    takeLog();
+
+    switchOn();
+    EXPECT_EQ(takeCalls(), (Lines{"sudo 1 menu", "admin 1 menu"}));
+    EXPECT_EQ(takeNotices(), Lines{"Awake with the lid closed | Timers and low-battery sleep need setup "
+                                   "first. Choose Set up… in the "
+                                   "menu."});
+    EXPECT_EQ(controller->awake(), true);
+
+    // A cancelled prompt changes nothing and re-reads the setting.
+    machine.promptAnswered = false;
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_FALSE(controller->busy());
+    EXPECT_FALSE(controller->autoOffFailed());
+    EXPECT_FALSE(loggedStarting("menu: disablesleep -> 0"));
+}
+
+TEST_F(ControllerSwitch, BatteryTurnOffWithTheLidShutAndNoRuleWaitsForTheLid) {
+    launch();
+    switchOn();
+    machine.ruleWorks = false;
+    machine.lid = Lid{true, true};
+    fake.power.battery(18, true);
+    takeLog();
+    takeCalls();
+
+    pass(5);
+    EXPECT_EQ(takeLog(),
+              (Lines{"battery: turning off (18% on battery)",
+                     "battery: no rule and the lid is shut, so no password prompt: it stays awake until "
+                     "the lid opens"}));
+    EXPECT_EQ(takeCalls(), (Lines{"displayoff", "before-sleep battery 18 closed 60", "sudo 0 battery"}));
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_TRUE(controller->autoOffFailed());
+
+    pass(5);
+    EXPECT_EQ(takeCalls(), Lines{}) << "no guard while the turn-off could not run";
+
+    machine.lid = Lid{false, true};
+    pass(5);
+    EXPECT_EQ(takeCalls(), (Lines{"before-sleep battery 18 open 60", "sudo 0 battery", "admin 0 battery"}));
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_EQ(controller->reason(),
+              "Went to sleep at 20% battery (" + fake.localTime.shortTime(fake.clock.now()) + ")");
+}
+
+TEST_F(ControllerSwitch, SleepsAtOnceAfterATurnOffWithTheLidShut) {
+    for (bool closingSleeps : {true, false}) {
+        SCOPED_TRACE(closingSleeps);
+        machine.disabled = false;
+        launch();
+        controller->stayAwake(1, "menu");
+        settle();
+        machine.lid = Lid{true, closingSleeps};
+        takeCalls();
+        takeNotices();
+        pass(3601);
+        const Lines calls = takeCalls();
+        const bool slept = std::find(calls.begin(), calls.end(), "sleepnow timer") != calls.end();
+        EXPECT_EQ(slept, closingSleeps);
+        EXPECT_TRUE(logged("timer: turning off"));
+        EXPECT_EQ(takeNotices(), Lines{}) << "no notice while the lid is shut";
+        machine.lid = Lid{false, true};
+    }
+}
+
+} // namespace
+} // namespace owl::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "app/SleepSwitch.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace owl::test {
+
+// A machine's sleep setting and lid as the test sets them; records every command asked for.
+class FakeSleepSwitch final : public SleepSwitch {
+public:
+    std::optional<bool> readSleepDisabled() override {
+        return readable ? std::optional<bool>(disabled) : std::nullopt;
+    }
+    std::optional<Lid> readLid() override { return lid; }
+    bool pmsetWithSudo(bool on, std::string_view label) override {
+        calls.push_back("sudo " + std::string(on ? "1 " : "0 ") + std::string(label));
+        if (ruleWorks) {
+            disabled = on;
+        }
+        return ruleWorks;
+    }
+    bool pmsetAsAdmin(bool on, std::string_view label) override {
+        calls.push_back("admin " + std::string(on ? "1 " : "0 ") + std::string(label));
+        if (promptAnswered) {
+            disabled = on;
+        }
+        return promptAnswered;
+    }
+    void sleepNow(std::string_view label) override { calls.push_back("sleepnow " + std::string(label)); }
+    void displayOff() override { calls.push_back("displayoff"); }
+    void beforeSleep(std::string_view reason, std::optional<int> battery, bool lidClosed,
+                     double limit) override {
+        calls.push_back("before-sleep " + std::string(reason) + " " +
+                        (battery ? std::to_string(*battery) : std::string("-")) +
+                        (lidClosed ? " closed " : " open ") + std::to_string(static_cast<int>(limit)));
+    }
+
+    bool disabled = false;
+    bool readable = true;
+    std::optional<Lid> lid = Lid{false, true};
+    bool ruleWorks = true;
+    bool promptAnswered = true;
+    std::vector<std::string> calls;
+};
+
+} // namespace owl::test
