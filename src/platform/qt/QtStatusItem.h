@@ -8,16 +8,16 @@
 
 #include <memory>
 #include <string>
-#include <vector>
 
-class QAction;
 class QMenu;
 
 namespace owl {
 
+class QtMenuMirror;
+
 // The status item as a system tray icon: a StatusNotifierItem where the desktop offers one, an X11
-// tray icon otherwise (Qt picks). Its QMenu mirrors the portable menu on every sync. Where the desktop
-// has no tray at all the icon has no facts, so it reads as hidden, and the app goes on without it.
+// tray icon otherwise (Qt picks). Its QMenu mirrors the portable menu on every sync (QtMenuMirror). Where the
+// desktop has no tray at all the icon has no facts, so it reads as hidden, and the app goes on without it.
 // Needs a QApplication; main thread only.
 class QtStatusItem final : public StatusItem {
 public:
@@ -34,26 +34,17 @@ public:
     std::optional<IconFacts> iconFacts() const override;
     std::optional<ScreenRect> iconFrame() const override;
 
-    // For tests and the snapshot renderer.
-    QMenu* menu() const { return root_.get(); }
+    // For tests.
+    QMenu* menu() const;
     const QSystemTrayIcon& trayIcon() const { return tray_; }
     const std::string& symbol() const { return symbol_; }
 
 private:
-    struct Binding {
-        const MenuItem* item;
-        QAction* action;
-    };
-
-    void build(Menu& menu, QMenu& into);
-    void chosen(const MenuItem& item, QAction* action);
     void repaint();
     void popUp();
 
     QSystemTrayIcon tray_;
-    std::unique_ptr<QMenu> root_;
-    std::vector<Binding> bindings_;
-    std::function<void()> willOpen_;
+    std::unique_ptr<QtMenuMirror> mirror_;
     std::string symbol_;
     QColor ink_;
     std::unique_ptr<QObject> paletteWatch_;
