@@ -1,4 +1,5 @@
 #include "platform/qt/QtStatusItem.h"
+#include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
 #include "platform/qt/StatusImage.h"
 #include "ui/MenuBar.h"
@@ -7,6 +8,7 @@
 #include "tests/support/FakeLoginSwitch.h"
 #include "tests/support/FakeMenuHost.h"
 #include "tests/support/FakePasteboard.h"
+#include "tests/support/LogRecorder.h"
 #include "tests/support/TempDir.h"
 
 #include <QAction>
@@ -183,14 +185,17 @@ TEST_F(QtStatusItemTest, WithoutATrayTheIconReadsHiddenAndTheMenuStillWorks) {
 }
 
 TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {
+    test::LogRecorder log;
     test::TempDir dir;
     test::FakeMenuHost host;
     host.state.awake = true;
     HeadlessStatusItem item;
-    test::FakePasteboard pasteboard;
-    test::FakeAboutPanel about;
+    HeadlessPasteboard pasteboard;
+    HeadlessAboutPanel about;
     test::FakeLoginSwitch login;
     MenuBar bar(MenuRoles{host, item, pasteboard, about, login}, dir / "owlstay");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "menu bar: no display, so no icon; SIGUSR2 writes the menu to the log"});
     EXPECT_EQ(item.menu(), &bar.menu());
     EXPECT_EQ(item.symbol(), "sun");
     EXPECT_EQ(bar.iconVisibility(), IconVisibility::hidden);
