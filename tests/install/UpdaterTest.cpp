@@ -166,9 +166,9 @@ TEST_F(UpdaterTest, CycleErrorsAreLoggedExceptFindingNoUpdate) {
     framework.finish(Error{"No update.", test::FakeUpdateFramework::domain, 1001});
     EXPECT_TRUE(log.lines().empty());
     framework.finish(Error{"The signature is invalid.", test::FakeUpdateFramework::domain, 3001});
-    framework.finish(Error{"The network connection was lost.", "NSURLErrorDomain", 1001});
+    framework.finish(Error{"The network connection was lost.", "NetworkErrorDomain", 1001});
     EXPECT_EQ(log.lines(), (Strings{"updates: The signature is invalid. (FakeUpdateErrorDomain 3001)",
-                                    "updates: The network connection was lost. (NSURLErrorDomain 1001)"}));
+                                    "updates: The network connection was lost. (NetworkErrorDomain 1001)"}));
 }
 
 TEST_F(UpdaterTest, WithoutTheFrameworkACheckOpensTheUpdatePage) {
