@@ -23,7 +23,7 @@
 namespace owl {
 
 class AboutPanel;
-class Browser;
+class UrlOpener;
 class LoginSwitch;
 class MenuBar;
 class NetworkWatch;
@@ -66,7 +66,7 @@ struct ControllerParts {
     SleepSwitch& sleep;
     WorkQueue& work;
     Activity& activity;
-    Browser& browser;
+    UrlOpener& browser;
     ControllerFiles files;
     MenuParts menu;
     UpkeepParts upkeep;

@@ -5,10 +5,9 @@
 #include "app/SetupFlow.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
+#include "install/Updater.h"
 #include "logic/Durations.h"
-#include "logic/UpdatePage.h"
 #include "platform/AppShell.h"
-#include "platform/Browser.h"
 #include "platform/Clock.h"
 #include "platform/Notifications.h"
 #include "system/Log.h"
@@ -217,18 +216,7 @@ void Controller::checkForUpdates() {
         updates_->check();
         return;
     }
-    const std::optional<std::string> address = updatePageURL(Names::version);
-    if (!address) {
-        return;
-    }
-    if (testMode()) {
-        log("test mode: would open " + *address);
-        return;
-    }
-    log("update page: " + *address);
-    if (!parts_.browser.open(*address)) {
-        log("update page: no browser took it");
-    }
+    openUpdatePage(parts_.browser, testMode());
 }
 
 void Controller::toggleAutoUpdates() {

@@ -337,4 +337,8 @@ std::string uninstallFailed(std::string_view detail) {
     return join({"Couldn’t uninstall: ", detail});
 }
 
+std::string aboutVersion(std::string_view version) {
+    return join({"Version ", version});
+}
+
 } // namespace owl::Copy

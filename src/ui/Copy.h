@@ -158,6 +158,9 @@ inline constexpr std::string_view uninstallButton = "Uninstall";
 inline constexpr std::string_view cancel = "Cancel";
 std::string uninstallFailed(std::string_view detail);
 
+// About window.
+std::string aboutVersion(std::string_view version);
+
 } // namespace Copy
 
 } // namespace owl

@@ -5,7 +5,6 @@
 #include "system/Prefs.h"
 #include "tests/support/FakeAboutPanel.h"
 #include "tests/support/FakeActivity.h"
-#include "tests/support/FakeBrowser.h"
 #include "tests/support/FakeLoginSwitch.h"
 #include "tests/support/FakePasteboard.h"
 #include "tests/support/FakePlatform.h"
@@ -13,6 +12,7 @@
 #include "tests/support/FakeSleepSwitch.h"
 #include "tests/support/FakeStatusItem.h"
 #include "tests/support/FakeUpdateAdapter.h"
+#include "tests/support/FakeUrlOpener.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ManualQueue.h"
 #include "tests/support/TempDir.h"
@@ -156,7 +156,7 @@ protected:
     FakeSleepSwitch machine;
     ManualQueue work;
     FakeActivity activity;
-    FakeBrowser browser;
+    FakeUrlOpener browser;
     FakeStatusItem statusItem;
     FakePasteboard pasteboard;
     FakeAboutPanel about;

@@ -1,19 +1,27 @@
 #include "platform/qt/SnapshotRenderer.h"
 
+#include "install/LoginSwitch.h"
 #include "logic/Durations.h"
+#include "platform/AboutPanel.h"
+#include "platform/Pasteboard.h"
+#include "platform/StatusItem.h"
 #include "platform/qt/GlyphPainter.h"
 #include "platform/qt/NoticeView.h"
 #include "platform/qt/QtAppShell.h"
 #include "platform/qt/QtLocalTime.h"
+#include "platform/qt/QtMenuMirror.h"
 #include "platform/qt/QtNoticePanel.h"
 #include "ui/Copy.h"
 #include "ui/HudLayout.h"
+#include "ui/MenuBar.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QLinearGradient>
+#include <QMenu>
 #include <QPainter>
 
 #include <cstdio>
@@ -216,6 +224,119 @@ void renderNotices(Writer& out) {
     out.save("screen-notice-anchored", onScreen(anchored, Rect{1440 - 4 - 26, 0, 26, menuBarHeight}));
 }
 
+// A host that shows fixed state and does nothing when chosen: the menu as a person sees it.
+class PictureHost final : public MenuHost, public Pasteboard, public AboutPanel, public LoginSwitch {
+public:
+    MenuState state;
+    MenuChoices choices;
+
+    MenuState menuState() const override { return state; }
+    MenuChoices menuChoices() const override { return choices; }
+    void setChoice(MenuChoice, bool) override {}
+    void toggle(std::string_view) override {}
+    void stayAwake(std::optional<int>, std::string_view) override {}
+    void pollNow() override {}
+    void prepareMenu() override {}
+    void showSetup() override {}
+    void checkForUpdates() override {}
+    void toggleAutoUpdates() override {}
+    void uninstall() override {}
+    void quit() override {}
+    void commandCopied() override {}
+    void setText(const std::string&) override {}
+    void show(const std::string&, const std::string&) override {}
+    bool isOn() override { return true; }
+    void set(bool) override {}
+};
+
+// The menu without a tray icon: the renderer shows nothing on the desktop and logs nothing.
+class PictureStatusItem final : public StatusItem {
+public:
+    void setImage(std::string_view) override {}
+    void setToolTip(const std::string&) override {}
+    std::string toolTip() const override { return {}; }
+    void attach(Menu& menu, std::function<void()>) override {
+        mirror = std::make_unique<QtMenuMirror>(menu, nullptr);
+    }
+    void sync() override {
+        if (mirror) {
+            mirror->sync();
+        }
+    }
+    std::optional<IconFacts> iconFacts() const override { return std::nullopt; }
+    std::optional<ScreenRect> iconFrame() const override { return std::nullopt; }
+
+    std::unique_ptr<QtMenuMirror> mirror;
+};
+
+// The menu with the submenu titled open dropped down beside its item, on a plain backdrop.
+QImage menuImage(QMenu& menu, const QString& open) {
+    menu.ensurePolished();
+    menu.adjustSize();
+    const QImage main = menu.grab().toImage();
+    QImage side;
+    QRect anchor;
+    for (QAction* action : menu.actions()) {
+        if (action->menu() && action->text() == open) {
+            action->menu()->ensurePolished();
+            action->menu()->adjustSize();
+            side = action->menu()->grab().toImage();
+            anchor = menu.actionGeometry(action);
+        }
+    }
+    const double scale = main.devicePixelRatio();
+    const QSize mainSize = main.size() / scale;
+    const QSize sideSize = side.isNull() ? QSize() : side.size() / scale;
+    const double margin = 16;
+    QImage image = canvas(mainSize.width() + sideSize.width() + 2 * margin,
+                          std::max(mainSize.height(), anchor.top() + sideSize.height()) + 2 * margin, scale,
+                          QColor(0x5B, 0x6E, 0x9E));
+    QPainter painter(&image);
+    painter.drawImage(QPointF(margin, margin), main);
+    if (!side.isNull()) {
+        painter.drawImage(QPointF(margin + mainSize.width() - 2, margin + anchor.top()), side);
+    }
+    return image;
+}
+
+void renderMenus(Writer& out) {
+    PictureHost host;
+    const double now = double(QDateTime::currentSecsSinceEpoch());
+    host.state.now = now;
+    host.state.awake = true;
+    host.state.awakeUntil = now + 2 * 3600;
+    host.state.picked = PickedTimer{2, now + 2 * 3600};
+    Hold hold;
+    hold.id = hold.name = "build-agent";
+    hold.since = now - 600;
+    hold.until = now + 90 * 60;
+    host.state.holds = {hold};
+    host.state.forecast = Forecast{76, true, false, 190, 7.4, std::nullopt};
+    host.state.hotkeyRegistered = true;
+    host.choices.batteryGuard = true;
+    host.choices.heatGuard = true;
+    host.choices.hasBattery = true;
+    host.choices.hasLid = true;
+    host.choices.setupComplete = true;
+
+    PictureStatusItem item;
+    // Any file that exists stands for the installed command, so the copy line shows.
+    MenuBar bar(MenuRoles{host, item, host, host, host},
+                QCoreApplication::applicationFilePath().toStdString());
+    out.save("menu-awake",
+             menuImage(item.mirror->menu(),
+                       QString::fromUtf8(Copy::stayAwakeFor.data(), qsizetype(Copy::stayAwakeFor.size()))));
+
+    host.state = MenuState{};
+    host.state.now = now;
+    host.state.awake = false;
+    host.state.reason = Copy::reasonTimer("09:41");
+    host.choices.setupComplete = false;
+    bar.refreshChoices();
+    bar.refreshStatus();
+    out.save("menu-asleep", menuImage(item.mirror->menu(), QString::fromStdString(Copy::appMenu())));
+}
+
 } // namespace
 
 int renderSnapshots(const std::string& folder) {
@@ -227,6 +348,7 @@ int renderSnapshots(const std::string& folder) {
     }
     renderGlyphs(out);
     renderNotices(out);
+    renderMenus(out);
     return out.failed() ? 1 : 0;
 }
 

@@ -5,8 +5,10 @@
 #include "app/Paths.h"
 #include "app/SystemSleepSwitch.h"
 #include "install/ShellQuote.h"
+#include "install/Updater.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
+#include "platform/linux/NoUpdateFramework.h"
 #include "platform/linux/PkexecAdminRunner.h"
 #include "platform/linux/PlistPreferences.h"
 #include "platform/linux/ProcessActivity.h"
@@ -14,17 +16,23 @@
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/XcbHotkeyService.h"
+#include "platform/qt/HeadlessDesktop.h"
+#include "platform/qt/HeadlessStatusItem.h"
+#include "platform/qt/QtAboutPanel.h"
 #include "platform/qt/QtAppShell.h"
-#include "platform/qt/QtBrowser.h"
 #include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtLoop.h"
 #include "platform/qt/QtNetwork.h"
 #include "platform/qt/QtNoticePanel.h"
+#include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreens.h"
 #include "platform/qt/QtSounds.h"
+#include "platform/qt/QtStatusItem.h"
+#include "platform/qt/QtUrlOpener.h"
 #include "platform/qt/SnapshotRenderer.h"
 #include "system/Environment.h"
 #include "system/Log.h"
+#include "system/TestMode.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
 
@@ -96,16 +104,35 @@ int main(int argc, char** argv) {
 
     owl::SystemSleepSwitch sleep(tools, admin);
     owl::ProcessActivity activity;
-    owl::QtBrowser browser;
+    owl::QtUrlOpener browser;
+    owl::NoUpdateFramework updateFramework;
+    // The tray, clipboard and About window need a display; without one the menu is kept for SIGUSR2.
+    std::unique_ptr<owl::StatusItem> statusItem;
+    std::unique_ptr<owl::Pasteboard> pasteboard;
+    std::unique_ptr<owl::AboutPanel> about;
+    if (display) {
+        statusItem = std::make_unique<owl::QtStatusItem>();
+        pasteboard = std::make_unique<owl::QtPasteboard>();
+        about = std::make_unique<owl::QtAboutPanel>();
+    } else {
+        statusItem = std::make_unique<owl::HeadlessStatusItem>();
+        pasteboard = std::make_unique<owl::HeadlessPasteboard>();
+        about = std::make_unique<owl::HeadlessAboutPanel>();
+    }
     // Declared after everything its tasks use, so it finishes them while those still exist.
     owl::SerialQueue work(std::string(owl::Names::bundleID) + ".pmset");
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
+    owl::UpkeepParts upkeep;
+    upkeep.makeUpdater = [&](std::function<bool()> canRelaunch) -> std::unique_ptr<owl::UpdateAdapter> {
+        return std::make_unique<owl::Updater>(owl::UpdaterRoles{updateFramework, loop, browser},
+                                              std::move(canRelaunch), owl::testMode());
+    };
+    owl::MenuParts menu{statusItem.get(), pasteboard.get(), about.get(), nullptr};
     owl::EntryHooks hooks;
     hooks.makeController = [&] {
-        return std::make_unique<owl::Controller>(
-            owl::ControllerParts{platform, sleep, work, activity, browser, owl::ControllerFiles{},
-                                 owl::MenuParts{}, owl::UpkeepParts{}, arguments});
+        return std::make_unique<owl::Controller>(owl::ControllerParts{
+            platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu, upkeep, arguments});
     };
     return owl::processEntry(platform, static_cast<int>(::getpid()), hooks);
 }

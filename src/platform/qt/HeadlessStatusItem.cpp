@@ -1,0 +1,12 @@
+#include "platform/qt/HeadlessStatusItem.h"
+
+#include "system/Log.h"
+
+namespace owl {
+
+void HeadlessStatusItem::attach(Menu& menu, std::function<void()>) {
+    menu_ = &menu;
+    log("menu bar: no display, so no icon; SIGUSR2 writes the menu to the log");
+}
+
+} // namespace owl

@@ -1,0 +1,107 @@
+#include "platform/qt/QtMenuMirror.h"
+
+#include "ui/MenuModel.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPointer>
+
+namespace owl {
+
+namespace {
+
+// Titles are plain text: "&" is not a mnemonic and a tab would start the shortcut column.
+QString displayTitle(const std::string& title) {
+    QString text = QString::fromStdString(title);
+    text.replace(QLatin1Char('&'), QLatin1String("&&"));
+    text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return text;
+}
+
+// Qt's portable modifiers: Ctrl is the command key on macOS and Meta its control key; on Linux the
+// same mapping gives Ctrl+Q for quitting and Ctrl+Alt+Super+L for the hot key the app grabs.
+QKeySequence keySequence(const KeyEquivalent& key) {
+    if (key.key.empty()) {
+        return {};
+    }
+    const QKeySequence base =
+        QKeySequence::fromString(QString::fromStdString(key.key).toUpper(), QKeySequence::PortableText);
+    if (base.count() != 1) {
+        return {};
+    }
+    Qt::KeyboardModifiers modifiers;
+    if (key.command) {
+        modifiers |= Qt::ControlModifier;
+    }
+    if (key.control) {
+        modifiers |= Qt::MetaModifier;
+    }
+    if (key.option) {
+        modifiers |= Qt::AltModifier;
+    }
+    return QKeySequence(QKeyCombination(modifiers, base[0].key()));
+}
+
+} // namespace
+
+QtMenuMirror::QtMenuMirror(Menu& menu, std::function<void()> willOpen)
+    : root_(std::make_unique<QMenu>()), willOpen_(std::move(willOpen)) {
+    build(menu, *root_);
+    QObject::connect(root_.get(), &QMenu::aboutToShow, root_.get(), [this] {
+        if (willOpen_) {
+            willOpen_();
+        }
+    });
+    sync();
+}
+
+QtMenuMirror::~QtMenuMirror() = default;
+
+void QtMenuMirror::build(Menu& menu, QMenu& into) {
+    for (const MenuItem& item : menu.items) {
+        QAction* action = nullptr;
+        if (item.separator) {
+            action = into.addSeparator();
+        } else if (item.submenu) {
+            auto* submenu = new QMenu(&into);
+            build(*item.submenu, *submenu);
+            action = into.addMenu(submenu);
+        } else {
+            action = into.addAction(QString());
+            QObject::connect(action, &QAction::triggered, action,
+                             [this, &item, action] { chosen(item, action); });
+        }
+        bindings_.push_back({&item, action});
+    }
+}
+
+void QtMenuMirror::chosen(const MenuItem& item, QAction* action) {
+    const QPointer<QAction> alive(action);
+    if (item.action) {
+        item.action(item);
+    }
+    // Qt flips a checkable action's mark on its own; the model decides what it shows.
+    if (alive) {
+        alive->setChecked(item.on);
+    }
+}
+
+void QtMenuMirror::sync() {
+    for (const Binding& binding : bindings_) {
+        const MenuItem& item = *binding.item;
+        QAction& action = *binding.action;
+        if (!item.separator) {
+            action.setText(displayTitle(item.title));
+            action.setCheckable(item.checkable || item.on);
+            action.setChecked(item.on);
+            action.setEnabled(item.enabled);
+            if (!item.submenu) {
+                action.setShortcut(keySequence(item.key));
+            }
+        }
+        action.setVisible(!item.hidden);
+    }
+}
+
+} // namespace owl

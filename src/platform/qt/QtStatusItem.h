@@ -1,0 +1,54 @@
+#pragma once
+
+#include "platform/StatusItem.h"
+
+#include <QColor>
+#include <QObject>
+#include <QSystemTrayIcon>
+
+#include <memory>
+#include <string>
+
+class QMenu;
+
+namespace owl {
+
+class QtMenuMirror;
+
+// The status item as a system tray icon: a StatusNotifierItem where the desktop offers one, an X11
+// tray icon otherwise (Qt picks). Its QMenu mirrors the portable menu on every sync (QtMenuMirror). Where the
+// desktop has no tray at all the icon has no facts, so it reads as hidden, and the app goes on without it.
+// Needs a QApplication; main thread only.
+class QtStatusItem final : public StatusItem {
+public:
+    QtStatusItem();
+    ~QtStatusItem() override;
+    QtStatusItem(const QtStatusItem&) = delete;
+    QtStatusItem& operator=(const QtStatusItem&) = delete;
+
+    void setImage(std::string_view symbol) override;
+    void setToolTip(const std::string& text) override;
+    std::string toolTip() const override;
+    void attach(Menu& menu, std::function<void()> willOpen) override;
+    void sync() override;
+    std::optional<IconFacts> iconFacts() const override;
+    std::optional<ScreenRect> iconFrame() const override;
+
+    // For tests.
+    QMenu* menu() const;
+    const QSystemTrayIcon& trayIcon() const { return tray_; }
+    const std::string& symbol() const { return symbol_; }
+
+private:
+    void repaint();
+    void popUp();
+
+    QSystemTrayIcon tray_;
+    std::unique_ptr<QtMenuMirror> mirror_;
+    std::string symbol_;
+    QColor ink_;
+    std::unique_ptr<QObject> paletteWatch_;
+    bool reportedNoTray_ = false;
+};
+
+} // namespace owl

@@ -1,0 +1,72 @@
+#include "platform/qt/StatusImage.h"
+
+#include "platform/qt/GlyphPainter.h"
+#include "ui/GlyphGeometry.h"
+
+#include <QFont>
+#include <QPainter>
+#include <QPixmap>
+
+#include <cmath>
+
+namespace owl {
+
+namespace {
+
+// A 13-point semibold question mark in a circle, centred in the glyph box like the system symbol.
+QImage questionMark(double scale) {
+    QImage image(static_cast<int>(std::ceil(Glyph::size.width * scale)),
+                 static_cast<int>(std::ceil(Glyph::size.height * scale)),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const double diameter = 13;
+    const QRectF circle((Glyph::size.width - diameter) / 2, (Glyph::size.height - diameter) / 2, diameter,
+                        diameter);
+    const double stroke = 1.4;
+    painter.setPen(QPen(Qt::black, stroke));
+    painter.drawEllipse(circle.adjusted(stroke / 2, stroke / 2, -stroke / 2, -stroke / 2));
+    QFont font;
+    font.setPixelSize(9);
+    font.setWeight(QFont::DemiBold);
+    painter.setFont(font);
+    painter.drawText(circle, Qt::AlignCenter, QStringLiteral("?"));
+    return image;
+}
+
+} // namespace
+
+QImage statusMask(std::string_view symbol, double scale) {
+    if (symbol == "sun") {
+        return GlyphPainter::sun(scale);
+    }
+    if (symbol == "moon") {
+        return GlyphPainter::moon(scale);
+    }
+    if (symbol == "questionmark.circle") {
+        return questionMark(scale);
+    }
+    return {};
+}
+
+QIcon statusIcon(std::string_view symbol, const QColor& ink) {
+    QIcon icon;
+    for (double scale : {1.0, 2.0}) {
+        QImage image = statusMask(symbol, scale);
+        if (image.isNull()) {
+            return {};
+        }
+        QPainter painter(&image);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        painter.fillRect(QRectF(0, 0, image.width(), image.height()), ink);
+        painter.end();
+        icon.addPixmap(QPixmap::fromImage(image));
+    }
+    icon.setIsMask(true);
+    return icon;
+}
+
+} // namespace owl

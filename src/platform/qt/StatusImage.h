@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QImage>
+
+#include <string_view>
+
+namespace owl {
+
+// The status item's pictures by name: "sun" and "moon" from the glyphs, "questionmark.circle" drawn
+// to match them. Black-on-transparent masks, Glyph::size points at scale device pixels per point;
+// a null image for any other name.
+QImage statusMask(std::string_view symbol, double scale);
+
+// The mask filled with ink, at 1x and 2x, flagged as a mask so a tray that tints templates may do so.
+// A null icon for an unknown name.
+QIcon statusIcon(std::string_view symbol, const QColor& ink);
+
+} // namespace owl

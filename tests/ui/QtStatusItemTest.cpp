@@ -1,0 +1,247 @@
+#include "platform/qt/QtStatusItem.h"
+#include "platform/qt/HeadlessDesktop.h"
+#include "platform/qt/HeadlessStatusItem.h"
+#include "platform/qt/StatusImage.h"
+#include "ui/MenuBar.h"
+
+#include "tests/support/FakeAboutPanel.h"
+#include "tests/support/FakeLoginSwitch.h"
+#include "tests/support/FakeMenuHost.h"
+#include "tests/support/FakePasteboard.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/TempDir.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace owl {
+namespace {
+
+constexpr double now = 1'750'000'000.0;
+
+QKeySequence expectedKeys(const KeyEquivalent& key) {
+    if (key.key.empty()) {
+        return {};
+    }
+    // Ctrl stands for the command key, Meta for control.
+    const int modifiers = (key.command ? int(Qt::CTRL) : 0) | (key.control ? int(Qt::META) : 0) |
+                          (key.option ? int(Qt::ALT) : 0);
+    return QKeySequence(modifiers | (Qt::Key_A + (key.key[0] - 'a')));
+}
+
+// Walks the model and the Qt menu side by side; every difference fails with the item's title.
+void expectMirrors(const Menu& model, const QMenu& menu) {
+    const QList<QAction*> actions = menu.actions();
+    ASSERT_EQ(std::size_t(actions.size()), model.items.size());
+    for (std::size_t i = 0; i < model.items.size(); ++i) {
+        const MenuItem& item = model.items[i];
+        const QAction& action = *actions[qsizetype(i)];
+        SCOPED_TRACE(item.separator ? "separator " + std::to_string(i) : item.title);
+        EXPECT_EQ(action.isSeparator(), item.separator);
+        EXPECT_EQ(action.isVisible(), !item.hidden);
+        if (item.separator) {
+            continue;
+        }
+        EXPECT_EQ(action.text().replace("&&", "&").toStdString(), item.title);
+        EXPECT_EQ(action.isChecked(), item.on);
+        EXPECT_EQ(action.isCheckable(), item.checkable);
+        if (!item.hidden) { // Qt reports hidden actions as disabled
+            EXPECT_EQ(action.isEnabled(), item.enabled);
+        }
+        EXPECT_EQ(action.shortcut(), expectedKeys(item.key));
+        ASSERT_EQ(action.menu() != nullptr, item.submenu != nullptr);
+        if (item.submenu) {
+            expectMirrors(*item.submenu, *action.menu());
+        }
+    }
+}
+
+QAction* findAction(const QMenu& menu, const QString& title) {
+    for (QAction* action : menu.actions()) {
+        if (action->text() == title) {
+            return action;
+        }
+        if (action->menu()) {
+            if (QAction* found = findAction(*action->menu(), title)) {
+                return found;
+            }
+        }
+    }
+    return nullptr;
+}
+
+class QtStatusItemTest : public ::testing::Test {
+protected:
+    QtStatusItemTest() {
+        host.state.now = now;
+        host.state.awake = false;
+        host.state.hotkeyRegistered = true;
+        host.choices.hasBattery = true;
+        host.choices.hasLid = true;
+        test::writeFile(commandPath, "#!/bin/sh\n");
+        bar = std::make_unique<MenuBar>(MenuRoles{host, item, pasteboard, about, login}, commandPath);
+    }
+
+    QMenu& menu() { return *item.menu(); }
+    QAction& action(const QString& title) {
+        QAction* found = findAction(menu(), title);
+        EXPECT_NE(found, nullptr) << title.toStdString();
+        return found ? *found : *menu().actions().front();
+    }
+
+    test::TempDir dir;
+    std::string commandPath = dir / "owlstay";
+    test::FakeMenuHost host;
+    QtStatusItem item;
+    test::FakePasteboard pasteboard;
+    test::FakeAboutPanel about;
+    test::FakeLoginSwitch login;
+    std::unique_ptr<MenuBar> bar;
+};
+
+TEST_F(QtStatusItemTest, MenuMirrorsTheModelThroughAChangeOfState) {
+    expectMirrors(bar->menu(), menu());
+    EXPECT_EQ(action("Stay awake with the lid closed").shortcut(),
+              QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_L));
+    EXPECT_EQ(action("Quit").shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
+    EXPECT_FALSE(action("⌃⌥⌘L is taken by another app").isVisible());
+
+    // Awake on a two-hour timer, held by a session with an ampersand in its name, hot key lost, and
+    // a machine that turned out to have neither battery nor lid.
+    host.state.awake = true;
+    host.state.awakeUntil = now + 2 * 3600;
+    host.state.picked = PickedTimer{2, now + 2 * 3600};
+    Hold hold;
+    hold.id = hold.name = "build & test";
+    hold.since = now;
+    host.state.holds = {hold};
+    host.state.hotkeyRegistered = false;
+    host.choices.hasBattery = false;
+    host.choices.hasLid = false;
+    host.choices.heatGuard = true;
+    bar->refreshChoices();
+    bar->refreshStatus();
+
+    expectMirrors(bar->menu(), menu());
+    EXPECT_TRUE(action("2 hours").isChecked());
+    EXPECT_FALSE(action("1 hour").isChecked());
+    EXPECT_TRUE(action("Mac runs too hot").isChecked());
+    EXPECT_FALSE(action("Unplugged").isVisible());
+    EXPECT_TRUE(action("Held by build && test").isVisible());
+    EXPECT_TRUE(action("Let it sleep when the lid closes").shortcut().isEmpty());
+    EXPECT_TRUE(action("⌃⌥⌘L is taken by another app").isVisible());
+    EXPECT_EQ(item.symbol(), "sun");
+    EXPECT_EQ(item.toolTip(), "Awake with the lid closed (2h left)");
+
+    host.state.awake.reset();
+    bar->refreshStatus();
+    expectMirrors(bar->menu(), menu());
+    EXPECT_FALSE(action("Stay awake for").isEnabled());
+    EXPECT_EQ(item.symbol(), "questionmark.circle");
+    EXPECT_FALSE(item.trayIcon().icon().isNull());
+}
+
+TEST_F(QtStatusItemTest, ChoosingAnItemCallsItsActionAndKeepsTheModelsMark) {
+    action("2 hours").trigger();
+    action("Quit").trigger();
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"stayAwake 2 menu", "quit"}));
+
+    // The guard flips in the host; until the next refresh the item shows what the model says.
+    host.calls.clear();
+    QAction& heat = action("Mac runs too hot");
+    heat.trigger();
+    EXPECT_TRUE(host.choices.heatGuard);
+    EXPECT_EQ(host.calls.back(), "pollNow");
+    EXPECT_FALSE(heat.isChecked());
+    bar->refreshChoices();
+    EXPECT_TRUE(heat.isChecked());
+
+    action("Open at login").trigger();
+    EXPECT_EQ(login.sets, std::vector<bool>{true});
+}
+
+TEST_F(QtStatusItemTest, OpeningTheMenuPreparesAndRefreshesItFirst) {
+    host.state.awake = true;
+    Q_EMIT menu().aboutToShow();
+    ASSERT_FALSE(host.calls.empty());
+    EXPECT_EQ(host.calls.front(), "prepareMenu");
+    EXPECT_NE(findAction(menu(), "Let it sleep when the lid closes"), nullptr);
+    expectMirrors(bar->menu(), menu());
+}
+
+TEST_F(QtStatusItemTest, WithoutATrayTheIconReadsHiddenAndTheMenuStillWorks) {
+    // The offscreen platform has no system tray, as some desktops have none.
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
+    EXPECT_FALSE(item.iconFacts());
+    EXPECT_FALSE(item.iconFrame());
+    EXPECT_EQ(bar->iconVisibility(), IconVisibility::hidden);
+    EXPECT_EQ(item.symbol(), "moon");
+    EXPECT_EQ(item.toolTip(), "Sleeps when the lid closes");
+    EXPECT_NE(bar->menuText().find("[icon moon: Sleeps when the lid closes]"), std::string::npos);
+}
+
+TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {
+    test::LogRecorder log;
+    test::TempDir dir;
+    test::FakeMenuHost host;
+    host.state.awake = true;
+    HeadlessStatusItem item;
+    HeadlessPasteboard pasteboard;
+    HeadlessAboutPanel about;
+    test::FakeLoginSwitch login;
+    MenuBar bar(MenuRoles{host, item, pasteboard, about, login}, dir / "owlstay");
+    EXPECT_EQ(log.lines(), std::vector<std::string>{
+                               "menu bar: no display, so no icon; SIGUSR2 writes the menu to the log"});
+    EXPECT_EQ(item.menu(), &bar.menu());
+    EXPECT_EQ(item.symbol(), "sun");
+    EXPECT_EQ(bar.iconVisibility(), IconVisibility::hidden);
+    EXPECT_FALSE(bar.iconFrame());
+    EXPECT_EQ(bar.menuText().substr(0, 40), "  [icon sun: Awake with the lid closed]\n");
+}
+
+int inkedPixels(const QImage& image, const QRect& area) {
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            count += qAlpha(image.pixel(x, y)) > 128;
+        }
+    }
+    return count;
+}
+
+TEST(StatusImage, EachSymbolIsATintedMaskOfTheGlyphSize) {
+    for (const char* symbol : {"sun", "moon", "questionmark.circle"}) {
+        SCOPED_TRACE(symbol);
+        const QImage mask = statusMask(symbol, 2);
+        ASSERT_EQ(mask.size(), QSize(40, 28));
+        EXPECT_GT(inkedPixels(mask, mask.rect()), 40);
+        const QIcon icon = statusIcon(symbol, QColor(255, 0, 0));
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_TRUE(icon.isMask());
+        const QImage tinted = icon.pixmap(QSize(20, 14), 1.0).toImage();
+        int red = 0;
+        for (int y = 0; y < tinted.height(); ++y) {
+            for (int x = 0; x < tinted.width(); ++x) {
+                const QRgb pixel = tinted.pixel(x, y);
+                if (qAlpha(pixel) > 0) {
+                    EXPECT_EQ(qGreen(pixel) + qBlue(pixel), 0) << x << "," << y;
+                    ++red;
+                }
+            }
+        }
+        EXPECT_GT(red, 20);
+    }
+    // The question mark: a ring with the mark inside it.
+    const QImage question = statusMask("questionmark.circle", 2);
+    EXPECT_GT(inkedPixels(question, QRect(14, 6, 12, 16)), 10);
+    EXPECT_GT(inkedPixels(question, QRect(7, 10, 3, 8)), 3);
+    EXPECT_TRUE(statusMask("star", 1).isNull());
+    EXPECT_TRUE(statusIcon("star", Qt::black).isNull());
+}
+
+} // namespace
+} // namespace owl
