@@ -128,7 +128,7 @@ bool Mover::offer() {
 
     Alert alert;
     if (update) {
-        alert.message = Copy::updateTitle(plan->from);
+        alert.message = Copy::updateTitle(Names::version);
         alert.informative = Copy::updateMessage(plan->from);
         alert.buttons = {std::string(Copy::update), std::string(Copy::notNow)};
     } else if (readOnly) {
