@@ -3,6 +3,7 @@
 #include "install/Uninstaller.h"
 #include "install/Sudoers.h"
 #include "platform/linux/LinuxBundleFiles.h"
+#include "system/LoginName.h"
 #include "system/Prefs.h"
 #include "system/Run.h"
 #include "system/ToolTable.h"
@@ -255,6 +256,10 @@ TEST_F(UninstallerTest, AnAppThatCannotBeTrashedDoesNotStopTheRest) {
                      "the Trash: No such file or directory."));
     EXPECT_FALSE(fs::exists(setting.support));
     EXPECT_EQ(lastLine(), "uninstalled: settings, app");
+}
+
+TEST(LoginName, IsTheAccountsShortName) {
+    EXPECT_EQ(loginName(), owl::run("/usr/bin/id", {"-un"}).output);
 }
 
 } // namespace
