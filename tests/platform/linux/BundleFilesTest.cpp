@@ -167,6 +167,8 @@ TEST_F(BundleFilesTest, TrashLandsInTheHomeTrashWithItsRecordEvenWithoutADataFol
 }
 
 TEST_F(BundleFilesTest, TrashRecordEncodesThePathAndStampsLocalTime) {
+    const char* before = std::getenv("TZ");
+    const std::optional<std::string> zone = before ? std::optional<std::string>(before) : std::nullopt;
     ::setenv("TZ", "UTC", 1);
     ::tzset();
     EXPECT_EQ(
@@ -174,6 +176,12 @@ TEST_F(BundleFilesTest, TrashRecordEncodesThePathAndStampsLocalTime) {
         "[Trash Info]\nPath=/home/me/My%20Apps/Owl%25stay%20%221%22.app\nDeletionDate=2004-10-01T22:42:08\n");
     EXPECT_EQ(XdgTrash::trashInfo("/tmp/jos\xc3\xa9", 0),
               "[Trash Info]\nPath=/tmp/jos%C3%A9\nDeletionDate=1970-01-01T00:00:00\n");
+    if (zone) {
+        ::setenv("TZ", zone->c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
+    ::tzset();
 }
 
 TEST_F(BundleFilesTest, TrashingSomethingMissingOrTheRootFails) {
