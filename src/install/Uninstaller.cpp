@@ -1,0 +1,121 @@
+#include "install/Uninstaller.h"
+
+#include "app/Names.h"
+#include "install/LoginSwitch.h"
+#include "install/Plans.h"
+#include "install/Scripts.h"
+#include "install/ShellQuote.h"
+#include "install/Sudoers.h"
+#include "platform/Alerts.h"
+#include "platform/BundleFiles.h"
+#include "system/Log.h"
+#include "system/Prefs.h"
+#include "system/SleepControl.h"
+#include "ui/Copy.h"
+
+#include <vector>
+
+namespace owl {
+
+namespace {
+
+// What is on the machine now, measured before the user is asked.
+struct Findings {
+    bool removeRule = false;
+    std::vector<std::string> files;
+    bool loginOn = false;
+    bool sleepOffByApp = false;
+};
+
+} // namespace
+
+Uninstaller::Uninstaller(Alerts& alerts, AdminRunner& admin, PreferencesStore& preferences,
+                         LoginSwitch& login, BundleFiles& files, const ToolTable& tools,
+                         UninstallSetting setting)
+    : alerts_(alerts), admin_(admin), preferences_(preferences), login_(login), files_(files), tools_(tools),
+      setting_(std::move(setting)) {}
+
+bool Uninstaller::run() {
+    Findings found;
+    // A name the rule cannot hold never had a line, and never reaches a script.
+    found.removeRule = files_.exists(setting_.sudoers) && isRuleUser(setting_.loginName);
+    if (files_.exists(setting_.command)) {
+        found.files.push_back(setting_.command);
+    }
+    found.loginOn = login_.isOn();
+    found.sleepOffByApp = readSleepDisabled(tools_) == true && Prefs::enabledMarker(preferences_).has_value();
+
+    std::vector<std::string> entries;
+    if (found.removeRule) {
+        entries.push_back("the password rule, " + setting_.sudoers);
+    }
+    if (!found.files.empty()) {
+        entries.push_back("the " + std::string(Names::command) + " command, " + setting_.command);
+    }
+    if (found.loginOn) {
+        entries.emplace_back(Copy::openAtLogin);
+    }
+    entries.push_back(Copy::removesSettings());
+    entries.emplace_back(Copy::removesApp);
+
+    Alert confirm;
+    confirm.message = Copy::uninstallTitle();
+    confirm.informative = std::string(found.sleepOffByApp ? Copy::uninstallTurnsOff : Copy::uninstallRemoves);
+    for (const auto& entry : entries) {
+        confirm.informative += "\n- " + entry;
+    }
+    if (found.removeRule || !found.files.empty()) {
+        confirm.informative += "\n\n" + std::string(Copy::passwordOnce);
+    }
+    confirm.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
+    confirm.style = Alert::Style::critical;
+    if (alerts_.run(confirm) != 0) {
+        return false;
+    }
+
+    UninstallPlan plan;
+    // The password-free switch first; the script switches back only when it fails.
+    plan.turnOff = found.sleepOffByApp && !pmsetWithSudo(tools_, false, "uninstall");
+    if (found.removeRule) {
+        plan.ruleUser = setting_.loginName;
+    }
+    plan.files = found.files;
+    plan.sudoersFile = setting_.sudoers;
+    plan.asRoot = true;
+    if (const auto script = uninstallScript(plan, tools_)) {
+        if (const auto error = runAsAdmin(admin_, *script, setting_.testMode)) {
+            log("uninstall stopped (" + std::to_string(error->number) + "): " + error->message);
+            if (error->number != adminPromptCancelled) {
+                Alert failed;
+                failed.message = Copy::uninstallFailed(error->message);
+                failed.style = Alert::Style::warning;
+                alerts_.run(failed);
+            }
+            return false;
+        }
+    }
+
+    if (found.loginOn) {
+        login_.set(false);
+    }
+    Prefs::forgetAll(preferences_, tools_, setting_.support);
+    const std::string bundle = files_.bundlePath();
+    if (const auto error = files_.moveToTrash(bundle)) {
+        log("uninstall: couldn't move the app to the Trash: " + *error);
+    }
+
+    std::vector<std::string> removed;
+    if (found.removeRule) {
+        removed.push_back(setting_.sudoers + " (the line for " + setting_.loginName + ")");
+    }
+    removed.insert(removed.end(), found.files.begin(), found.files.end());
+    if (found.loginOn) {
+        removed.emplace_back("login item");
+    }
+    removed.emplace_back("settings");
+    removed.emplace_back("app");
+    log("uninstalled: " + joined(removed, ", "));
+    return true;
+}
+
+} // namespace owl

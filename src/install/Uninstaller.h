@@ -1,0 +1,47 @@
+#pragma once
+
+#include "app/Paths.h"
+
+#include <string>
+
+namespace owl {
+
+class AdminRunner;
+class Alerts;
+class BundleFiles;
+class LoginSwitch;
+class PreferencesStore;
+struct ToolTable;
+
+// Who uninstalls and the places uninstall clears.
+struct UninstallSetting {
+    std::string loginName;                  // the current user's short login name
+    std::string sudoers = Paths::sudoers(); // the password-free rule file
+    std::string command = Paths::command(); // the installed command-line tool
+    std::string support = Paths::support(); // the support folder, removed with the settings
+    bool testMode = false;
+};
+
+// Removes everything the app put on the machine after one confirmation: switches lid sleep back if
+// the app left it off, removes this account's rule line and the command (one administrator prompt),
+// turns open at login off, forgets the settings and moves the app to the Trash. Main thread only.
+class Uninstaller {
+public:
+    Uninstaller(Alerts& alerts, AdminRunner& admin, PreferencesStore& preferences, LoginSwitch& login,
+                BundleFiles& files, const ToolTable& tools, UninstallSetting setting);
+
+    // True when the app has been uninstalled and must now terminate without restoring sleep again;
+    // false when the user cancelled or a step stopped it (nothing after that step was done).
+    bool run();
+
+private:
+    Alerts& alerts_;
+    AdminRunner& admin_;
+    PreferencesStore& preferences_;
+    LoginSwitch& login_;
+    BundleFiles& files_;
+    const ToolTable& tools_;
+    UninstallSetting setting_;
+};
+
+} // namespace owl

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+// The text value of key in the information dictionary (Contents/Info.plist, XML or binary) of the
+// bundle at bundle; absent when there is no readable dictionary or the value is not text.
+std::optional<std::string> bundleInfoText(const std::string& bundle, std::string_view key);
+
+} // namespace owl
