@@ -47,6 +47,8 @@ public:
     bool offerSetupAgain() const;
     // What the setup window offers now.
     SetupMode setupMode();
+    // Setup would only install the command: the menu offers that on its own.
+    bool offerInstallCommand() { return setupMode() == SetupMode::installCommand; }
 
     const SetupPaths& paths() const { return paths_; }
 

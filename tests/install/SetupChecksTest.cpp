@@ -106,6 +106,7 @@ TEST(SetupChecks, ModeCompletenessAndTheOfferFollowTheRuleAndTheCommand) {
         EXPECT_EQ(world.checks->setupMode(), c.mode) << c.name;
         EXPECT_EQ(world.checks->setupComplete(), c.complete) << c.name;
         EXPECT_EQ(world.checks->offerSetupAgain(), c.offerAgain) << c.name;
+        EXPECT_EQ(world.checks->offerInstallCommand(), c.mode == SetupMode::installCommand) << c.name;
         EXPECT_EQ(world.sudoCalls().size(), 1u) << c.name << ": both checks use one sudo answer";
     }
 }
