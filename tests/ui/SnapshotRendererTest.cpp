@@ -16,11 +16,15 @@ TEST(SnapshotRenderer, WritesTheGlyphsAndEveryNotice) {
     for (const char* name :
          {"glyph-sun-1x-light", "glyph-moon-2x-dark", "glyphs", "art-sun", "notice-switched-on",
           "notice-refused-offline", "notice-welcome-back-asleep", "notice-update-waiting",
-          "screen-notice-anchored", "screen-notice-centred", "menu-awake", "menu-asleep"}) {
+          "screen-notice-anchored", "screen-notice-centred", "menu-awake", "menu-asleep", "setup-finish",
+          "setup-finish-read-only", "setup-update-command", "setup-install-command", "setup-done",
+          "setup-done-command"}) {
         EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + name + ".png")).isNull()) << name;
     }
     EXPECT_EQ(QImage(QString::fromStdString(folder + "/glyph-sun-2x-dark.png")).size(), QSize(52, 48));
     EXPECT_EQ(QImage(QString::fromStdString(folder + "/notice-long-message-cut.png")).width(), 1280);
+    EXPECT_EQ(QImage(QString::fromStdString(folder + "/setup-finish.png")).width(), 920)
+        << "460 points at 2x";
 }
 
 TEST(SnapshotRenderer, AFileInTheWayFails) {

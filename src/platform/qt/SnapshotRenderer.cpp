@@ -1,6 +1,8 @@
 #include "platform/qt/SnapshotRenderer.h"
 
+#include "app/Names.h"
 #include "install/LoginSwitch.h"
+#include "install/SetupCards.h"
 #include "logic/Durations.h"
 #include "platform/AboutPanel.h"
 #include "platform/Pasteboard.h"
@@ -11,6 +13,7 @@
 #include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtMenuMirror.h"
 #include "platform/qt/QtNoticePanel.h"
+#include "platform/qt/QtSetupView.h"
 #include "ui/Copy.h"
 #include "ui/HudLayout.h"
 #include "ui/MenuBar.h"
@@ -23,6 +26,8 @@
 #include <QLinearGradient>
 #include <QMenu>
 #include <QPainter>
+#include <QPainterPath>
+#include <QWidget>
 
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +342,57 @@ void renderMenus(Writer& out) {
     out.save("menu-asleep", menuImage(item.mirror->menu(), QString::fromStdString(Copy::appMenu())));
 }
 
+// The setup window's content in each mode and each done card, at 2x, inside a plain title bar.
+void renderSetup(Writer& out) {
+    const struct {
+        const char* name;
+        SetupCard card;
+    } shots[] = {
+        {"setup-finish", setupCard(SetupMode::finish, {})},
+        {"setup-finish-read-only", setupCard(SetupMode::finish, {false, true})},
+        {"setup-update-command", setupCard(SetupMode::updateCommand, {})},
+        {"setup-install-command", setupCard(SetupMode::installCommand, {})},
+        {"setup-done", doneCard(SetupMode::finish, std::nullopt)},
+        {"setup-done-sudo-note", doneCard(SetupMode::finish, std::string(Copy::ruleNotRead))},
+        {"setup-done-command", doneCard(SetupMode::installCommand, std::nullopt)},
+        {"setup-done-command-account-note",
+         doneCard(SetupMode::updateCommand, std::string(Copy::accountNameNoRule))},
+    };
+    QtSetupView view;
+    if (!view.create(Names::display)) {
+        std::fprintf(stderr, "snapshot: no widgets for the setup window\n");
+        return;
+    }
+    constexpr double titleBar = 28;
+    for (const auto& shot : shots) {
+        view.setCard(shot.card);
+        QWidget* window = view.window();
+        const QSize content = window->size();
+        QImage image = canvas(content.width(), content.height() + titleBar, pictureScale,
+                              window->palette().color(QPalette::Window));
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.fillRect(QRectF(0, 0, content.width(), titleBar), QColor(0xE8, 0xE8, 0xEC));
+        painter.fillRect(QRectF(0, titleBar - 1, content.width(), 1), QColor(0xD0, 0xD0, 0xD6));
+        for (int i = 0; i < 3; ++i) {
+            static const QColor lights[] = {QColor(0xFF, 0x5F, 0x57), QColor(0xC8, 0xC8, 0xCC),
+                                            QColor(0xC8, 0xC8, 0xCC)};
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(lights[i]);
+            painter.drawEllipse(QPointF(14 + i * 20, titleBar / 2), 6, 6);
+        }
+        QFont font = window->font();
+        font.setPixelSize(13);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(QColor(0x4A, 0x4A, 0x50));
+        painter.drawText(QRectF(0, 0, content.width(), titleBar), Qt::AlignCenter, window->windowTitle());
+        painter.end();
+        window->render(&image, QPoint(0, int(titleBar)));
+        out.save(shot.name, image);
+    }
+}
+
 } // namespace
 
 int renderSnapshots(const std::string& folder) {
@@ -349,6 +405,7 @@ int renderSnapshots(const std::string& folder) {
     renderGlyphs(out);
     renderNotices(out);
     renderMenus(out);
+    renderSetup(out);
     return out.failed() ? 1 : 0;
 }
 

@@ -4,8 +4,14 @@
 #include "app/Names.h"
 #include "app/Paths.h"
 #include "app/SystemSleepSwitch.h"
+#include "install/LoginItem.h"
+#include "install/Mover.h"
+#include "install/Setup.h"
 #include "install/ShellQuote.h"
+#include "install/Uninstaller.h"
 #include "install/Updater.h"
+#include "platform/linux/DetachedProcess.h"
+#include "platform/linux/LinuxBundleFiles.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
 #include "platform/linux/NoUpdateFramework.h"
@@ -15,10 +21,13 @@
 #include "platform/linux/RuntimeFolder.h"
 #include "platform/linux/SocketNotifications.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/SystemdLoginAgent.h"
 #include "platform/linux/XcbHotkeyService.h"
+#include "platform/linux/XdgAutostart.h"
 #include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
 #include "platform/qt/QtAboutPanel.h"
+#include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtAppShell.h"
 #include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtLoop.h"
@@ -26,12 +35,14 @@
 #include "platform/qt/QtNoticePanel.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreens.h"
+#include "platform/qt/QtSetupView.h"
 #include "platform/qt/QtSounds.h"
 #include "platform/qt/QtStatusItem.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/qt/SnapshotRenderer.h"
 #include "system/Environment.h"
 #include "system/Log.h"
+#include "system/LoginName.h"
 #include "system/TestMode.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
@@ -39,6 +50,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -119,17 +131,50 @@ int main(int argc, char** argv) {
         pasteboard = std::make_unique<owl::HeadlessPasteboard>();
         about = std::make_unique<owl::HeadlessAboutPanel>();
     }
+
+    // Upkeep: open at login, the applications folder, setup and uninstall.
+    const std::string executable = shell.bundlePath() + "/Contents/MacOS/" + std::string(owl::Names::display);
+    owl::QtAlerts alerts;
+    owl::LinuxBundleFiles bundleFiles(shell.bundlePath(),
+                                      owl::xdgDataHome(owl::processEnv("XDG_DATA_HOME"), owl::Paths::home()));
+    owl::XdgAutostart loginService(owl::Paths::launchAgent(), executable, "/usr/bin/xdg-open");
+    owl::SystemdLoginAgent loginAgent(owl::parentFolder(owl::parentFolder(owl::Paths::launchAgent())),
+                                      executable, tools.path("systemctl"));
+    owl::LoginItem loginItem(loginService, loginAgent, preferences, owl::testMode());
+    // Terminating goes through SIGTERM, the normal quit path, once the controller runs.
+    owl::Mover mover(
+        bundleFiles, alerts, tools,
+        owl::MoverSetting{owl::Paths::applications(), owl::testMode(), owl::processEnv,
+                          static_cast<int>(::getpid())},
+        [](const std::vector<std::string>& argv) { owl::startDetached(argv, STDERR_FILENO); },
+        [] { ::kill(::getpid(), SIGTERM); });
+    owl::Uninstaller uninstaller(alerts, admin, preferences, loginItem, bundleFiles, tools,
+                                 owl::UninstallSetting{owl::loginName(), owl::Paths::sudoers(),
+                                                       owl::Paths::command(), owl::Paths::support(),
+                                                       owl::testMode()});
+    owl::QtSetupView setupView;
+    owl::Setup setup(owl::SetupRoles{tools, clock, preferences, admin, setupView, loop, alerts},
+                     shell.bundlePath(), owl::loginName(),
+                     owl::SetupActions{[&mover] { return mover.offer(); },
+                                       [&mover] { return std::optional<bool>(mover.onReadOnlyVolume()); },
+                                       [&loginItem] { return loginItem.isOn(); },
+                                       [&loginItem](bool on) { loginItem.set(on); }});
+
     // Declared after everything its tasks use, so it finishes them while those still exist.
     owl::SerialQueue work(std::string(owl::Names::bundleID) + ".pmset");
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     owl::UpkeepParts upkeep;
+    upkeep.setup = &setup;
     upkeep.makeUpdater = [&](std::function<bool()> canRelaunch) -> std::unique_ptr<owl::UpdateAdapter> {
         return std::make_unique<owl::Updater>(owl::UpdaterRoles{updateFramework, loop, browser},
                                               std::move(canRelaunch), owl::testMode());
     };
-    owl::MenuParts menu{statusItem.get(), pasteboard.get(), about.get(), nullptr};
+    upkeep.offerUpdateAtLaunch = [&mover] { return mover.offerUpdateAtLaunch(); };
+    upkeep.uninstall = [&uninstaller] { return uninstaller.run(); };
+    owl::MenuParts menu{statusItem.get(), pasteboard.get(), about.get(), &loginItem};
     owl::EntryHooks hooks;
+    hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
     hooks.makeController = [&] {
         return std::make_unique<owl::Controller>(owl::ControllerParts{
             platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu, upkeep, arguments});

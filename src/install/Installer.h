@@ -1,0 +1,56 @@
+#pragma once
+
+#include "system/TestMode.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace owl {
+
+class AdminRunner;
+class SetupChecks;
+struct ToolTable;
+
+// Installs the sudoers rule and the command through one administrator script.
+class Installer {
+public:
+    // How an install ended.
+    struct Outcome {
+        enum class Kind { done, failed, cancelled };
+        Kind kind = Kind::done;
+        std::optional<std::string> note; // done: a line to show under the success title
+        std::string failure;             // failed: the text of the alert
+
+        static Outcome done(std::optional<std::string> note = std::nullopt) {
+            return {Kind::done, std::move(note), {}};
+        }
+        static Outcome failed(std::string text) { return {Kind::failed, std::nullopt, std::move(text)}; }
+        static Outcome cancelled() { return {Kind::cancelled, std::nullopt, {}}; }
+        bool operator==(const Outcome&) const = default;
+    };
+
+    // userName is the short login name the rule is written for. dry is test mode: no prompt, and the
+    // outcome of a cancelled one.
+    Installer(AdminRunner& admin, const ToolTable& tools, SetupChecks& checks, std::string userName,
+              bool dry = testMode());
+
+    // Installs the rule (rule) and the command (tool); blocks while the prompt is up and the script
+    // runs. A fresh rule is checked with sudo afterwards and the answer kept for ruleWorks.
+    Outcome install(bool rule, bool tool);
+
+private:
+    AdminRunner& admin_;
+    const ToolTable& tools_;
+    SetupChecks& checks_;
+    std::string userName_;
+    bool dry_;
+};
+
+// The short login name of the user this process runs as; "" when the system does not know it.
+std::string shortUserName();
+
+// text in double quotes with backslash escapes, as a debugger shows a string.
+std::string debugQuoted(std::string_view text);
+
+} // namespace owl

@@ -1,0 +1,102 @@
+#include "install/SetupCards.h"
+
+#include "ui/Copy.h"
+
+namespace owl {
+
+namespace {
+
+constexpr std::string_view noBreakSpace = "\u00A0";
+constexpr std::string_view wordJoiner = "\u2060";
+
+std::string unbreakable(std::string_view code) {
+    std::string out;
+    for (const char c : code) {
+        if (c == ' ') {
+            out += noBreakSpace;
+        } else {
+            out += c;
+            if (c == '-') {
+                out += wordJoiner;
+            }
+        }
+    }
+    return out;
+}
+
+CardText body(std::string_view text) {
+    return CardText{cardPieces(text), TextSize::regular, TextTone::primary};
+}
+
+CardText note(std::string_view text) {
+    return CardText{cardPieces(text), TextSize::small, TextTone::secondary};
+}
+
+} // namespace
+
+std::vector<TextPiece> cardPieces(std::string_view text) {
+    std::vector<TextPiece> pieces;
+    bool code = false;
+    for (;;) {
+        const auto tick = text.find('`');
+        const std::string_view piece = text.substr(0, tick);
+        if (!piece.empty()) {
+            pieces.push_back(TextPiece{code ? unbreakable(piece) : std::string(piece), code});
+        }
+        if (tick == std::string_view::npos) {
+            return pieces;
+        }
+        text.remove_prefix(tick + 1);
+        code = !code;
+    }
+}
+
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
+    SetupCard card;
+    card.secondaryButton = std::string(Copy::skipForNow);
+    switch (mode) {
+    case SetupMode::finish: {
+        card.title = Copy::finishSettingUp();
+        card.rows.push_back(body(Copy::setupIntro()));
+        card.rows.push_back(CardCheckBox{SetupBox::cli, cardPieces(Copy::installCommandBox()), true, true});
+        if (login.readOnlyVolume) {
+            card.rows.push_back(CardCheckBox{SetupBox::login,
+                                             cardPieces(Copy::openAtLoginNeedsApplications()), false, false});
+        } else {
+            card.rows.push_back(
+                CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLogin), login.checked, true});
+        }
+        card.rows.push_back(note(Copy::ruleNote));
+        card.defaultButton = std::string(Copy::finishSetup);
+        break;
+    }
+    case SetupMode::updateCommand:
+        card.title = Copy::updateCommandTitle();
+        card.rows.push_back(body(Copy::updateCommandMessage));
+        card.defaultButton = std::string(Copy::update);
+        break;
+    case SetupMode::installCommand:
+        card.title = Copy::installCommandTitle();
+        card.rows.push_back(body(Copy::installCommandMessage));
+        card.defaultButton = std::string(Copy::install);
+        break;
+    }
+    return card;
+}
+
+SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText) {
+    SetupCard card;
+    if (mode == SetupMode::finish) {
+        card.title = Copy::livesInMenuBar();
+        card.rows.push_back(body(Copy::pressOrClick()));
+    } else {
+        card.title = Copy::commandReady();
+    }
+    if (noteText) {
+        card.rows.push_back(note(*noteText));
+    }
+    card.defaultButton = std::string(Copy::done);
+    return card;
+}
+
+} // namespace owl

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "install/Plans.h"
+#include "platform/SetupView.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace owl {
+
+// text cut at every backtick into plain and code pieces, the backticks dropped. In code every space
+// becomes a no-break space and every hyphen is followed by a word joiner, so code never breaks
+// across lines. Empty pieces are left out.
+std::vector<TextPiece> cardPieces(std::string_view text);
+
+// How the "Open at login" box of the finish card starts.
+struct LoginBoxState {
+    bool checked = true;
+    bool readOnlyVolume = false; // the app cannot open at login from where it runs: box off and disabled
+};
+
+// The card that offers mode. The finish card holds the cli box (ticked) and the login box.
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login);
+
+// The card shown once a setup in mode is done, with the installer's note when it has one.
+SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note);
+
+} // namespace owl

@@ -1,0 +1,170 @@
+#include "install/SetupWindow.h"
+
+#include "app/Names.h"
+#include "install/SetupCards.h"
+#include "install/SetupChecks.h"
+#include "platform/Alerts.h"
+#include "system/Log.h"
+#include "system/Prefs.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace owl {
+
+std::optional<double> dryCloseSetup(bool testMode, const EnvLookup& env) {
+    if (!testMode) {
+        return std::nullopt;
+    }
+    const auto value = env("OWL_DRY_CLOSE_SETUP");
+    if (!value || value->empty()) {
+        return std::nullopt;
+    }
+    std::string_view text = *value;
+    if (text.front() == '+') {
+        text.remove_prefix(1);
+    }
+    double seconds = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seconds, std::chars_format::general);
+    if (error != std::errc() || stop != end || !std::isfinite(seconds)) {
+        return std::nullopt;
+    }
+    return seconds;
+}
+
+SetupWindow::SetupWindow(SetupView& view, Loop& loop, Alerts& alerts, PreferencesStore& preferences,
+                         SetupChecks& checks, Installer& installer, SetupActions actions,
+                         std::optional<double> closeAfter)
+    : view_(view), loop_(loop), alerts_(alerts), preferences_(preferences), checks_(checks),
+      installer_(installer), actions_(std::move(actions)), closeAfter_(closeAfter) {
+    view_.setEvents(SetupView::Events{
+        [this] { defaultButton(); },
+        [this] { close(); },
+        [this] { windowWillClose(); },
+    });
+}
+
+SetupWindow::~SetupWindow() {
+    if (closeTimer_) {
+        loop_.cancel(*closeTimer_);
+    }
+    view_.setEvents({});
+}
+
+bool SetupWindow::isVisible() const {
+    return view_.exists() && view_.isVisible();
+}
+
+void SetupWindow::bringToFront() {
+    if (isVisible()) {
+        view_.bringToFront();
+    }
+}
+
+void SetupWindow::show() {
+    if (isVisible()) {
+        view_.bringToFront();
+        return;
+    }
+    if (actions_.offerMove && actions_.offerMove()) {
+        return; // the copy in the applications folder shows setup itself
+    }
+    if (!view_.exists() && !view_.create(Names::display)) {
+        log("setup: no display, the setup window can't open");
+        return;
+    }
+
+    mode_ = checks_.setupMode();
+    LoginBoxState login;
+    if (mode_ == SetupMode::finish) {
+        // An error telling where the app runs from counts as a writable place.
+        const auto readOnly = actions_.onReadOnlyVolume ? actions_.onReadOnlyVolume() : std::nullopt;
+        if (readOnly.value_or(false)) {
+            log("setup: running from a read-only disk, open at login stays off");
+            login.readOnlyVolume = true;
+        } else if (Prefs::setupShown(preferences_)) {
+            login.checked = actions_.loginIsOn && actions_.loginIsOn();
+        }
+    }
+    loginBoxEnabled_ = mode_ == SetupMode::finish && !login.readOnlyVolume;
+    showingDone_ = false;
+    const SetupCard card = setupCard(mode_, login);
+    view_.setCard(card);
+    view_.center();
+    view_.bringToFront();
+    view_.focusDefaultButton();
+    log("setup window open (" + std::string(setupModeName(mode_)) +
+        "), default button: " + (card.defaultButton.empty() ? std::string("none") : card.defaultButton));
+
+    if (closeAfter_) {
+        if (closeTimer_) {
+            loop_.cancel(*closeTimer_);
+        }
+        closeTimer_ = loop_.postAfter(std::max(0.0, *closeAfter_), [this] {
+            closeTimer_.reset();
+            if (isVisible()) {
+                view_.close();
+            }
+        });
+    }
+}
+
+void SetupWindow::defaultButton() {
+    if (showingDone_) {
+        close();
+    } else {
+        setUp();
+    }
+}
+
+void SetupWindow::setUp() {
+    const bool finish = mode_ == SetupMode::finish;
+    const bool rule = finish;
+    const bool tool = finish ? view_.isChecked(SetupBox::cli) : true;
+    const Installer::Outcome outcome = installer_.install(rule, tool);
+
+    switch (outcome.kind) {
+    case Installer::Outcome::Kind::cancelled:
+        return;
+    case Installer::Outcome::Kind::failed: {
+        const Alert alert{outcome.failure, "", {}, Alert::Style::warning};
+        if (view_.exists()) {
+            view_.showSheet(alert);
+        } else {
+            alerts_.run(alert);
+        }
+        return;
+    }
+    case Installer::Outcome::Kind::done:
+        break;
+    }
+
+    if (finish && loginBoxEnabled_ && actions_.setLogin) {
+        const bool wanted = view_.isChecked(SetupBox::login);
+        const bool on = actions_.loginIsOn && actions_.loginIsOn();
+        if (wanted != on) {
+            actions_.setLogin(wanted);
+        }
+    }
+    showingDone_ = true;
+    view_.setCard(doneCard(mode_, outcome.note));
+    view_.focusDefaultButton();
+}
+
+void SetupWindow::close() {
+    if (view_.exists()) {
+        view_.close();
+    }
+}
+
+void SetupWindow::windowWillClose() {
+    Prefs::setSetupShown(preferences_, true);
+    Prefs::setSetupOfferedFor(preferences_, std::string(Names::version));
+    if (onClose_) {
+        onClose_();
+    }
+}
+
+} // namespace owl

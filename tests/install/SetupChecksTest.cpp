@@ -1,0 +1,124 @@
+#include "app/Names.h"
+#include "system/Prefs.h"
+#include "tests/install/SetupFixture.h"
+
+#include <gtest/gtest.h>
+
+namespace owl {
+namespace {
+
+using test::commandText;
+using test::SetupWorld;
+
+TEST(SetupChecks, RuleAnswerIsKeptForTwoSecondsOfUptime) {
+    SetupWorld world;
+    world.sudoAnswers(0);
+    EXPECT_TRUE(world.checks->ruleWorks());
+    world.sudoAnswers(1, "sudo: a password is required");
+    world.clock.up += 1.9;
+    EXPECT_TRUE(world.checks->ruleWorks()) << "within 2 s the first answer stands";
+    ASSERT_EQ(world.sudoCalls().size(), 1u);
+    EXPECT_EQ(world.sudoCalls()[0], "-n -l /usr/local/libexec/owlstay/pmset -a disablesleep 1");
+
+    world.clock.up += 0.1;
+    EXPECT_FALSE(world.checks->ruleWorks());
+    EXPECT_EQ(world.sudoCalls().size(), 2u);
+
+    // A fresh check always asks, and what it learns is what the next cached read answers.
+    world.sudoAnswers(0);
+    const RunResult fresh = world.checks->checkRule();
+    EXPECT_EQ(fresh.status, 0);
+    EXPECT_TRUE(world.checks->ruleWorks());
+    EXPECT_EQ(world.sudoCalls().size(), 3u);
+}
+
+TEST(SetupChecks, ASudoThatCannotStartMeansNoRule) {
+    SetupWorld world;
+    world.tools.paths["sudo"] = world.dir / "missing/sudo";
+    EXPECT_FALSE(world.checks->ruleWorks());
+}
+
+TEST(SetupChecks, InstalledCommandNeedsAnUpdateOnlyWhenItReallyDiffers) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> installed; // absent: nothing at the command path
+        std::optional<std::string> ours;      // absent: the bundle has no command
+        bool needsUpdate;
+    };
+    const std::string newerVersion = "#!/bin/sh\n# owlstay 2\nVERSION=9.9\n\nset -eu\necho owl\n";
+    const std::vector<Case> cases{
+        {"nothing installed", std::nullopt, commandText, false},
+        {"same text", commandText, commandText, false},
+        {"only version, comments, blank lines", newerVersion, commandText, false},
+        {"another command", "#!/bin/sh\nset -eu\necho owls\n", commandText, true},
+        {"another interpreter", "#!/bin/bash\n# owlstay\nset -eu\necho owl\n", commandText, true},
+        {"installed one is not UTF-8", "#!/bin/sh\necho \xFF\n", commandText, true},
+        {"bundle copy missing", "#!/bin/sh\necho other\n", std::nullopt, false},
+        {"bundle copy not UTF-8", "#!/bin/sh\necho other\n", "echo \xC3\x28\n", false},
+    };
+    for (const auto& c : cases) {
+        SetupWorld world;
+        if (c.installed) {
+            world.installCommand(*c.installed);
+        }
+        if (c.ours) {
+            test::writeFile(world.paths.commandSource, *c.ours);
+        } else {
+            std::filesystem::remove(world.paths.commandSource);
+        }
+        EXPECT_EQ(world.checks->toolNeedsUpdate(), c.needsUpdate) << c.name;
+    }
+
+    SetupWorld folder;
+    std::filesystem::create_directories(folder.paths.command);
+    EXPECT_TRUE(folder.checks->toolNeedsUpdate()) << "something unreadable sits at the command path";
+}
+
+TEST(SetupChecks, ModeCompletenessAndTheOfferFollowTheRuleAndTheCommand) {
+    struct Case {
+        const char* name;
+        bool ruleWorks;
+        std::optional<std::string> installed;
+        std::optional<std::string> offeredFor;
+        SetupMode mode;
+        bool complete;
+        bool offerAgain;
+    };
+    const std::string outdated = "#!/bin/sh\necho old\n";
+    const std::string version(Names::version);
+    const std::vector<Case> cases{
+        {"fresh machine", false, std::nullopt, std::nullopt, SetupMode::finish, false, false},
+        {"rule only", true, std::nullopt, std::nullopt, SetupMode::installCommand, true, false},
+        {"all current", true, commandText, std::nullopt, SetupMode::finish, true, false},
+        {"outdated command", true, outdated, std::nullopt, SetupMode::updateCommand, false, true},
+        {"outdated, offered for an older version", true, outdated, "1.0", SetupMode::updateCommand, false,
+         true},
+        {"outdated, already offered", true, outdated, version, SetupMode::updateCommand, false, false},
+        {"no rule, outdated command", false, outdated, std::nullopt, SetupMode::finish, false, true},
+    };
+    for (const auto& c : cases) {
+        SetupWorld world;
+        world.sudoAnswers(c.ruleWorks ? 0 : 1);
+        if (c.installed) {
+            world.installCommand(*c.installed);
+        }
+        Prefs::setSetupOfferedFor(world.preferences, c.offeredFor);
+        EXPECT_EQ(world.checks->setupMode(), c.mode) << c.name;
+        EXPECT_EQ(world.checks->setupComplete(), c.complete) << c.name;
+        EXPECT_EQ(world.checks->offerSetupAgain(), c.offerAgain) << c.name;
+        EXPECT_EQ(world.checks->offerInstallCommand(), c.mode == SetupMode::installCommand) << c.name;
+        EXPECT_EQ(world.sudoCalls().size(), 1u) << c.name << ": both checks use one sudo answer";
+    }
+}
+
+TEST(SetupPaths, BundleResourcesAndTheHelperWhereTheRuleNamesIt) {
+    const SetupPaths linux = setupPathsFor("/opt/My Owl.app", true);
+    EXPECT_EQ(linux.commandSource, "/opt/My Owl.app/Contents/Resources/owlstay");
+    EXPECT_EQ(linux.pmsetHelperSource, "/opt/My Owl.app/Contents/Helpers/pmset");
+    EXPECT_EQ(linux.command, Paths::command());
+    EXPECT_EQ(linux.sudoers, Paths::sudoers());
+    EXPECT_FALSE(setupPathsFor("/Applications/Owlstay.app", false).pmsetHelperSource);
+}
+
+} // namespace
+} // namespace owl
