@@ -7,6 +7,7 @@
 #include "app/Names.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
+#include "install/ShellQuote.h"
 #include "logic/Holds.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
@@ -34,17 +35,6 @@ std::optional<bool> readHotspot(const ToolTable& tools) {
     }
     const RunResult result = run(ipconfig, {"getoption", "en0", "router"});
     return hotspotFromQuery(result.status, result.output);
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (!text.empty()) {
-            text += separator;
-        }
-        text += part;
-    }
-    return text;
 }
 
 } // namespace

@@ -25,16 +25,6 @@ bool regularFile(const std::string& path) {
 
 } // namespace
 
-std::string shortUserName() {
-    std::vector<char> buffer(16384);
-    passwd entry{};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr) {
-        return {};
-    }
-    return found->pw_name;
-}
-
 std::string debugQuoted(std::string_view text) {
     std::string out = "\"";
     for (const char ch : text) {

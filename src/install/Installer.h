@@ -47,9 +47,6 @@ private:
     bool dry_;
 };
 
-// The short login name of the user this process runs as; "" when the system does not know it.
-std::string shortUserName();
-
 // text in double quotes with backslash escapes, as a debugger shows a string.
 std::string debugQuoted(std::string_view text);
 

@@ -28,14 +28,6 @@ std::string standardised(const std::string& path) {
     return normal;
 }
 
-// The path as one shell word, left bare when it needs no quoting.
-std::string shellWord(const std::string& word) {
-    const bool plain =
-        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789/._-+=:,@%") == std::string::npos;
-    return plain ? word : shellQuote(word);
-}
-
 } // namespace
 
 Mover::Mover(BundleFiles& files, Alerts& alerts, const ToolTable& tools, MoverSetting setting,

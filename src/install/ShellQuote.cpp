@@ -35,4 +35,11 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
+std::string shellWord(const std::string& word) {
+    const bool plain =
+        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                "0123456789/._-+=:,@%") == std::string::npos;
+    return plain ? word : shellQuote(word);
+}
+
 } // namespace owl

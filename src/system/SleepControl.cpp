@@ -19,20 +19,11 @@ RunResult registryListing(const ToolTable& tools) {
     return run(tools.path("ioreg"), {"-r", "-k", "AppleClamshellState", "-d", "4"});
 }
 
-// The path as one shell word, left as it is when it needs no quoting, so the usual tool paths stay
-// exactly as the sudoers rule spells them.
-std::string shellWord(const std::string& word) {
-    const bool plain =
-        !word.empty() && word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
-                                                "0123456789/._-+=:,@%") == std::string::npos;
-    return plain ? word : shellQuote(word);
-}
-
 } // namespace
 
 std::optional<bool> readSleepDisabled(const ToolTable& tools) {
     // The exit statuses are not consulted: the parsers decide from the text alone.
-    const RunResult settings = run(tools.path("pmset"), {"-g"});
+    const RunResult settings = run(tools.path("pmset-read"), {"-g"});
     if (auto disabled = sleepDisabledFromPmset(settings.output)) {
         return disabled;
     }
@@ -87,7 +78,7 @@ void sleepNow(const ToolTable& tools, std::string_view label, bool dry) {
     }
     log(std::string(label) + ": lid closed, sleeping now");
     // The machine is usually asleep before the result could be looked at.
-    run(tools.path("pmset"), {"sleepnow"});
+    run(tools.path("pmset-read"), {"sleepnow"});
 }
 
 void displayOff(const ToolTable& tools, bool dry) {
@@ -95,7 +86,7 @@ void displayOff(const ToolTable& tools, bool dry) {
         log("lid closed: would turn the display off");
         return;
     }
-    const RunResult result = run(tools.path("pmset"), {"displaysleepnow"});
+    const RunResult result = run(tools.path("pmset-read"), {"displaysleepnow"});
     if (result.status == 0) {
         log("lid closed: display off");
     } else {

@@ -9,6 +9,9 @@ namespace owl {
 
 std::string ToolTable::path(std::string_view name) const {
     auto found = paths.find(name);
+    if (found == paths.end() && name == "pmset-read") {
+        return path("pmset"); // one pmset serves both where the platform has only one
+    }
     return found == paths.end() ? std::string() : found->second;
 }
 
@@ -75,11 +78,16 @@ ToolTable withDryTools(ToolTable table, const std::string& dir) {
     if (dir.empty()) {
         return table;
     }
-    for (auto& [name, path] : table.paths) {
-        const std::string candidate = dir + "/" + name;
+    auto scripted = [&dir](const std::string& name) {
         struct stat st {};
-        if (::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            path = candidate;
+        const std::string candidate = dir + "/" + name;
+        return ::stat(candidate.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    };
+    for (auto& [name, path] : table.paths) {
+        if (scripted(name)) {
+            path = dir + "/" + name;
+        } else if (name == "pmset-read" && scripted("pmset")) {
+            path = dir + "/pmset"; // one scripted pmset answers the reading commands too
         }
     }
     return table;

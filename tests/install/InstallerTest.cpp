@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 #include "install/Scripts.h"
+#include "system/LoginName.h"
 #include "tests/install/SetupFixture.h"
 #include "tests/support/FakeAdminRunner.h"
 #include "tests/support/LogRecorder.h"
@@ -144,7 +145,7 @@ TEST(DebugQuoted, EscapesLikeADebugger) {
 }
 
 TEST(ShortUserName, IsTheAccountThisProcessRunsAs) {
-    const std::string name = shortUserName();
+    const std::string name = loginName();
     EXPECT_FALSE(name.empty());
     EXPECT_EQ(name.find('/'), std::string::npos);
 }

@@ -61,6 +61,9 @@ protected:
         writeFile(path, "#!/bin/sh\n" + body);
         ::chmod(path.c_str(), 0755);
         tools.paths[name] = path;
+        if (name == "pmset") {
+            tools.paths["pmset-read"] = path;
+        }
     }
     void sleepDisabled(bool on) { writeFile(dir / "state", on ? "1\n" : "0\n"); }
     bool sleepIsDisabled() { return readFile(dir / "state") == "1\n"; }

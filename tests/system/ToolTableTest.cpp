@@ -40,6 +40,15 @@ TEST(ToolTable, DryToolsReplaceOnlyToolsPresentAsFiles) {
     EXPECT_EQ(table.path("sudo"), "/usr/bin/sudo");
     EXPECT_EQ(table.path("ioreg"), "/usr/sbin/ioreg");
     EXPECT_EQ(withDryTools(macOSTools(), "").path("pmset"), "/usr/bin/pmset");
+    // One scripted pmset answers the reading commands as well, on Linux where they are two files.
+    EXPECT_EQ(withDryTools(linuxTools("/opt/Owlstay.app"), dir.path()).path("pmset-read"), dir / "pmset");
+}
+
+TEST(ToolTable, ReadingPmsetFallsBackToTheSwitchingOne) {
+    ToolTable table;
+    table.paths = {{"pmset", "/x/pmset"}};
+    EXPECT_EQ(table.path("pmset-read"), "/x/pmset");
+    EXPECT_EQ(table.path("ioreg"), "");
 }
 
 } // namespace
