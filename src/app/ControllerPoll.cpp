@@ -15,7 +15,6 @@
 #include "system/Log.h"
 #include "system/Power.h"
 #include "system/Prefs.h"
-#include "system/Run.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
 
@@ -24,20 +23,6 @@
 #include <cstdio>
 
 namespace owl {
-
-namespace {
-
-// Whether the network is a phone's hotspot, from the router the Wi-Fi interface was given.
-std::optional<bool> readHotspot(const ToolTable& tools) {
-    const std::string ipconfig = tools.path("ipconfig");
-    if (ipconfig.empty()) {
-        return std::nullopt;
-    }
-    const RunResult result = run(ipconfig, {"getoption", "en0", "router"});
-    return hotspotFromQuery(result.status, result.output);
-}
-
-} // namespace
 
 void Controller::pollNow() {
     if (busy_) {
@@ -59,7 +44,7 @@ void Controller::requestPoll() {
         inputs.holdFiles = Holds::readAll(holdsFolder);
         inputs.full = full;
         if (full) {
-            inputs.hotspot = readHotspot(tools);
+            inputs.hotspot = hotspotActive(tools);
         }
         loop.post([self, inputs = std::move(inputs)]() mutable {
             if (Controller* controller = *self) {

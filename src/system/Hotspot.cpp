@@ -1,5 +1,8 @@
 #include "system/Hotspot.h"
 
+#include "system/Run.h"
+#include "system/ToolTable.h"
+
 namespace owl {
 
 namespace {
@@ -28,6 +31,11 @@ std::optional<bool> hotspotFromQuery(int status, std::string_view output) {
         return std::nullopt;
     }
     return isHotspotRouter(output);
+}
+
+std::optional<bool> hotspotActive(const ToolTable& tools) {
+    const RunResult result = run(tools.path("ipconfig"), {"getoption", "en0", "router"});
+    return hotspotFromQuery(result.status, result.output);
 }
 
 } // namespace owl

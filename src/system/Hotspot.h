@@ -17,4 +17,8 @@ std::optional<bool> isHotspotRouter(std::string_view text);
 // The answer for a finished router query: absent unless it exited with status 0.
 std::optional<bool> hotspotFromQuery(int status, std::string_view output);
 
+// Whether the Wi-Fi network is a phone's hotspot: asks ipconfig for en0's router and waits for it.
+// Blocks; work queue only.
+std::optional<bool> hotspotActive(const ToolTable& tools);
+
 } // namespace owl

@@ -1,6 +1,11 @@
 #include "system/Hotspot.h"
 
+#include "system/ToolTable.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace owl {
 namespace {
@@ -26,6 +31,19 @@ TEST(Hotspot, OnlyAQueryThatSucceededCounts) {
     EXPECT_EQ(hotspotFromQuery(0, ""), std::nullopt);
     EXPECT_EQ(hotspotFromQuery(1, "172.20.10.1"), std::nullopt);
     EXPECT_EQ(hotspotFromQuery(-1, ""), std::nullopt);
+}
+
+TEST(Hotspot, AsksTheRouterOfEn0) {
+    test::TempDir dir;
+    const std::string ipconfig = dir / "ipconfig";
+    test::writeFile(ipconfig,
+                    "#!/bin/sh\n[ \"$*\" = 'getoption en0 router' ] || exit 2\necho ' 172.20.10.1'\n");
+    ::chmod(ipconfig.c_str(), 0755);
+    ToolTable tools;
+    tools.paths = {{"ipconfig", ipconfig}};
+    EXPECT_EQ(hotspotActive(tools), true);
+    tools.paths["ipconfig"] = dir / "missing";
+    EXPECT_EQ(hotspotActive(tools), std::nullopt) << "a query that cannot start says nothing";
 }
 
 } // namespace
