@@ -87,7 +87,7 @@ void Controller::setChoice(MenuChoice choice, bool on) {
 }
 
 void Controller::commandCopied() {
-    hud_.show(Copy::copiedTitle(), Copy::copiedMessage, awake_ == true, HUD::soundOn, HUD::defaultDuration);
+    hud_.show(Copy::copiedTitle(), Copy::copiedMessage, awake_ == true, false, HUD::defaultDuration);
 }
 
 } // namespace owl

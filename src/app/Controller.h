@@ -174,6 +174,7 @@ private:
 
     // Launch and quit.
     void startRestore();
+    void settleInFlightSwitch();
     void finishRestore(bool restored, bool leftOver);
     std::string startedLine(int hotkeyStatus, const std::optional<Forecast>& forecast) const;
     void reveal();
@@ -205,6 +206,8 @@ private:
     int polls_ = 0;
     bool uninstalled_ = false;
     bool terminating_ = false;
+    // The switch handed to the work queue and not yet applied.
+    std::optional<SwitchRequest> inFlight_;
     std::optional<Activity::Token> activity_;
     std::unique_ptr<UpdateAdapter> updates_;
     bool updatesRunning_ = false;

@@ -82,8 +82,23 @@ void Controller::terminate() {
         return;
     }
     terminating_ = true;
+    settleInFlightSwitch();
     applicationWillTerminate();
     platform_.loop.quit(0);
+}
+
+// A switch still on the work queue would otherwise run after the restoration and leave sleep off with
+// no marker, which no later launch or quit would ever undo: let it run, and mark what it did.
+void Controller::settleInFlightSwitch() {
+    if (!inFlight_) {
+        return;
+    }
+    parts_.work.drain();
+    if (inFlight_ && inFlight_->turnOn && parts_.sleep.readSleepDisabled() == true) {
+        Prefs::setEnabledMarker(platform_.preferences,
+                                EnabledMarker{platform_.clock.now(), std::string("app")});
+    }
+    inFlight_.reset();
 }
 
 void Controller::applicationWillTerminate() {

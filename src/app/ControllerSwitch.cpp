@@ -110,6 +110,7 @@ void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
 }
 
 void Controller::runSwitch(const SwitchRequest& request) {
+    inFlight_ = request;
     // The work queue may outlive this controller: the task holds only what lives longer.
     parts_.work.async([&sleep = parts_.sleep, &loop = platform_.loop, self = self_, request] {
         std::optional<Lid> lid;
@@ -130,6 +131,7 @@ void Controller::runSwitch(const SwitchRequest& request) {
 }
 
 void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded) {
+    inFlight_.reset();
     if (succeeded) {
         busy_ = false;
         applySwitch(request, lid, false);

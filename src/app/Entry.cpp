@@ -9,6 +9,7 @@
 #include "system/Log.h"
 
 #include <csignal>
+#include <utility>
 
 namespace owl {
 
@@ -42,15 +43,26 @@ int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
 
     Loop& loop = platform.loop;
     Controller& owner = *controller;
-    loop.onSignal(SIGUSR1, [&owner] { owner.toggle("SIGUSR1"); });
-    loop.onSignal(SIGUSR2, [&owner] { owner.diagnostics(); });
-    loop.onSignal(SIGTERM, [&owner] { owner.terminate(); });
-    loop.onSignal(SIGINT, [&owner] { owner.terminate(); });
+    const std::pair<int, Loop::Task> handlers[] = {
+        {SIGUSR1, [&owner] { owner.toggle("SIGUSR1"); }},
+        {SIGUSR2, [&owner] { owner.diagnostics(); }},
+        {SIGTERM, [&owner] { owner.terminate(); }},
+        {SIGINT, [&owner] { owner.terminate(); }},
+    };
+    for (const auto& [signo, handler] : handlers) {
+        if (!loop.onSignal(signo, handler)) {
+            log("signals: couldn't handle signal " + std::to_string(signo));
+        }
+    }
 
     loop.post([&owner] { owner.applicationDidFinishLaunching(); });
     const int status = loop.run();
     // The loop may also end from the platform's side (the session ends): the quit path runs once.
     owner.terminate();
+    // From here a signal may end a shutdown that hangs in a child process.
+    for (const auto& [signo, handler] : handlers) {
+        std::signal(signo, SIG_DFL);
+    }
     return status;
 }
 

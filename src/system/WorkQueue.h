@@ -16,6 +16,8 @@ public:
     virtual ~WorkQueue() = default;
     // Runs task after every task enqueued before it; safe from any thread.
     virtual void async(Task task) = 0;
+    // Blocks until every task enqueued so far has run (the quit path).
+    virtual void drain() = 0;
 };
 
 // The real queue: one thread of its own, named after label.
@@ -28,8 +30,7 @@ public:
     SerialQueue& operator=(const SerialQueue&) = delete;
 
     void async(Task task) override;
-    // Blocks until every task enqueued so far has run (quit paths, tests).
-    void drain();
+    void drain() override;
 
 private:
     void runLoop();

@@ -6,6 +6,12 @@ namespace owl {
 
 Hotkey::Hotkey(HotkeyService& service) : service_(service) {}
 
+Hotkey::~Hotkey() {
+    if (handlerInstalled_) {
+        service_.installHandler({});
+    }
+}
+
 std::int32_t Hotkey::registerHotkey() {
     if (registered_) {
         return 0;

@@ -16,6 +16,8 @@ public:
     static constexpr std::string_view label = "⌃⌥⌘L";
 
     explicit Hotkey(HotkeyService& service);
+    // Takes its handler back: the service may outlive it.
+    ~Hotkey();
     Hotkey(const Hotkey&) = delete;
     Hotkey& operator=(const Hotkey&) = delete;
 

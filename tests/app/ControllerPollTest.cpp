@@ -133,6 +133,34 @@ TEST_F(ControllerPoll, HeatAndOfflineTurnOffsSayHowLong) {
     takeLog();
     pass(70);
     EXPECT_TRUE(logged("heat: turning off (serious or worse for 65 s, battery at 44.0 °C)"));
+
+    fake.power.thermal = 0;
+    poll(); // cooled down
+    Prefs::setOfflineGuard(prefs(), true);
+    switchOn();
+    fake.network.report(false);
+    fake.loop.drain();
+    poll();
+    const std::string since = fake.localTime.shortTime(fake.clock.now());
+    takeLog();
+    pass(905);
+    EXPECT_TRUE(logged("offline: turning off (no network since " + since + ")"));
+}
+
+TEST_F(ControllerPoll, AnUnreadableSettingIsLoggedOnceAndStopsSwitching) {
+    launch();
+    switchOn();
+    takeLog();
+    machine.readable = false;
+    poll();
+    poll();
+    EXPECT_EQ(takeLog(), Lines{"state: unknown, couldn't read pmset"});
+    EXPECT_FALSE(controller->awake());
+    EXPECT_FALSE(controller->activityHeld());
+    takeCalls();
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(takeCalls(), Lines{});
 }
 
 TEST_F(ControllerPoll, StatusWriteFailureIsLoggedOnce) {

@@ -132,5 +132,17 @@ TEST_F(ControllerQuit, UninstallQuitsWithoutRestoringSleep) {
     EXPECT_EQ(fake.loop.exitCode(), 0);
 }
 
+TEST_F(ControllerQuit, QuitWhileASwitchOnWaitsStillRestoresSleep) {
+    launch();
+    takeLog();
+    takeCalls();
+    controller->toggle("menu"); // queued, not yet run
+    controller->terminate();
+    EXPECT_EQ(takeCalls(), (Lines{"sudo 1 menu", "sudo 0 quit"}));
+    EXPECT_EQ(takeLog(), (Lines{"quit: disablesleep -> 0, normal sleep is back", "quit"}));
+    EXPECT_FALSE(machine.disabled);
+    EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+}
+
 } // namespace
 } // namespace owl::test

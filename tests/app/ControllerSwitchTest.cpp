@@ -188,5 +188,28 @@ TEST_F(ControllerSwitch, SleepsAtOnceAfterATurnOffWithTheLidShut) {
     }
 }
 
+TEST_F(ControllerSwitch, SwitchingOnWithALowBatteryWarns) {
+    struct Case {
+        int percent;
+        bool guard;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {30, true, "Battery 30%. It sleeps at 20%."},
+        {25, false, "Battery 25%. Sleeping at 20% is turned off."},
+        {31, true, "Close it. Your agents keep running."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.percent);
+        fake.power.battery(c.percent, true);
+        Prefs::setBatteryGuard(prefs(), c.guard);
+        machine.disabled = false;
+        launch();
+        takeNotices();
+        switchOn();
+        EXPECT_EQ(takeNotices(), Lines{"Awake with the lid closed | " + c.message});
+    }
+}
+
 } // namespace
 } // namespace owl::test

@@ -10,6 +10,7 @@ namespace owl::test {
 class ManualQueue final : public WorkQueue {
 public:
     void async(Task task) override { tasks.push_back(std::move(task)); }
+    void drain() override { runAll(); }
     // Runs tasks, including ones they enqueue, until none is left; answers how many ran.
     int runAll() {
         int count = 0;
