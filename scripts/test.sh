@@ -7,9 +7,10 @@ scripts/build.sh dev
 ctest --preset dev -j2
 scripts/build.sh asan
 ctest --preset asan -j2
-# The work queue, the log and the child-process runners under ThreadSanitizer.
+# The work queue, the log, the child-process runners and the controller under ThreadSanitizer.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target system_tests services_concurrency_tests services_process_tests
+cmake --build --preset tsan --target system_tests services_concurrency_tests services_process_tests app_tests
+build/tsan/tests/app/app_tests
 build/tsan/tests/system/system_tests --gtest_filter='WorkQueue*:Log*'
 build/tsan/tests/system/services_concurrency_tests
 build/tsan/tests/system/services_process_tests --gtest_filter='BeforeSleep*:Run*'

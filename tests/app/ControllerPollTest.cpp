@@ -1,5 +1,7 @@
 #include "tests/app/ControllerFixture.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -123,6 +125,11 @@ TEST_F(ControllerPoll, SessionsEndAfterTheLastHoldIsQuietForTenMinutes) {
     EXPECT_NE(std::find(calls.begin(), calls.end(), "before-sleep sessions 80 open 60"), calls.end());
     EXPECT_EQ(controller->reason(), "All sessions done (" + fake.localTime.shortTime(fake.clock.now()) + ")");
     EXPECT_TRUE(holdFiles().empty());
+    EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+    const auto status = nlohmann::json::parse(readFile(files().status));
+    EXPECT_EQ(status["awake"], false);
+    EXPECT_EQ(status["last_reason"], *controller->reason());
+    EXPECT_TRUE(status["holds"].empty());
 }
 
 TEST_F(ControllerPoll, HeatAndOfflineTurnOffsSayHowLong) {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace std::chrono_literals;
 
 namespace owl {
@@ -64,6 +66,40 @@ TEST_F(AppProcess, InterruptQuitsCleanlyAndFreesTheClaim) {
     EXPECT_FALSE(logHas("already running"));
     next.signal(SIGTERM);
     EXPECT_EQ(next.wait(10s), 0);
+}
+
+TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
+    // pmset keeps the setting in a file; sudo runs what the rule would allow; there is no lid.
+    const std::string tools = root / "tools";
+    const std::string state = root / "disablesleep";
+    ::mkdir(tools.c_str(), 0755);
+    const auto script = [&](const std::string& name, const std::string& body) {
+        test::writeFile(tools + "/" + name, "#!/bin/sh\n" + body);
+        ::chmod((tools + "/" + name).c_str(), 0755);
+    };
+    test::writeFile(state, "0\n");
+    script("pmset", "case \"$1\" in\n"
+                    "-g) echo 'System-wide power settings:'; printf ' SleepDisabled\\t\\t%s\\n' \"$(cat '" +
+                        state + "')\";;\n-a) echo \"$3\" > '" + state + "';;\nesac\n");
+    script("sudo", "[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
+    script("ioreg", "exit 0\n");
+    auto vars = env();
+    vars["OWL_DRY_TOOLS"] = tools;
+
+    test::ChildProcess app(OWL_APP, {}, vars);
+    ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();
+    app.signal(SIGUSR1);
+    ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
+    EXPECT_EQ(test::readFile(state), "1\n");
+    EXPECT_TRUE(test::eventually([&] {
+        return test::readFile(root / "support/status.json").find("\"awake\":true") != std::string::npos;
+    }));
+
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    EXPECT_TRUE(logHas("quit: disablesleep -> 0, normal sleep is back\n")) << logText();
+    EXPECT_EQ(logText().substr(logText().size() - 5), "quit\n");
+    EXPECT_EQ(test::readFile(state), "0\n");
 }
 
 } // namespace
