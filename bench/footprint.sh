@@ -81,6 +81,11 @@ top_mappings() {
         sort -rn | head -n "$2" | awk '{ printf "%s%s %s", (NR > 1 ? ", " : ""), $2, $1 }'
 }
 
+# Proportional set size: shared library pages divided among the processes that map them.
+pss_kb() {
+    awk '$1 == "Pss:" { print $2; found = 1 } END { if (!found) print 0 }' "/proc/$1/smaps_rollup" 2>/dev/null
+}
+
 status_kb() {
     local key value _
     while read -r key value _; do
@@ -99,7 +104,7 @@ failed=0
 
 # measure LABEL BUDGET_KB [DISPLAY]
 measure() {
-    local label=$1 budget_kb=$2 display=${3-} exit_code=0 tray=- rss hwm anon threads allowed
+    local label=$1 budget_kb=$2 display=${3-} exit_code=0 tray=- rss hwm anon pss threads allowed
     local verdict_rss=ok verdict_wake=ok
     bench_start_app "$display"
     if ! bench_wait_log "state: " 30; then
@@ -112,6 +117,7 @@ measure() {
     rss=$(status_kb "$app_pid" VmRSS)
     hwm=$(status_kb "$app_pid" VmHWM)
     anon=$(status_kb "$app_pid" RssAnon)
+    pss=$(pss_kb "$app_pid")
     threads=$(status_kb "$app_pid" Threads)
     details+=("$label: bursts at ${burst_times[*]:-none} s; largest mappings (KB): $(top_mappings "$app_pid" 6)")
     if [ -n "$display" ]; then
@@ -124,8 +130,8 @@ measure() {
     allowed=$((window / poll_seconds + 1))
     ((rss <= budget_kb)) || verdict_rss=MISS
     ((bursts <= allowed)) || verdict_wake=MISS
-    rows+=("$(printf '%-18s %-4s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s' "$label" "$tray" \
-        "$(mb "$rss")" "$(mb "$hwm")" "$(mb "$anon")" "$threads" "$(mb "$budget_kb")" "$verdict_rss" \
+    rows+=("$(printf '%-18s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s' "$label" "$tray" \
+        "$(mb "$rss")" "$(mb "$hwm")" "$(mb "$pss")" "$(mb "$anon")" "$threads" "$(mb "$budget_kb")" "$verdict_rss" \
         "$bursts/$allowed" "$switches" "$verdict_wake" "$exit_code")")
 }
 
@@ -159,9 +165,10 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 printf '\nOwlstay footprint: %s\n' "$bundle"
 printf 'idle %s s, then a %s s window; poll every %s s; load average %s\n\n' \
     "$idle" "$window" "$poll_seconds" "$load"
-printf '%-18s %-4s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s\n' case tray RSS HWM anon thr budget "" \
+printf '%-18s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s\n' case tray RSS HWM PSS anon thr budget "" \
     bursts switches "" exit
 printf '%s\n' "${rows[@]}"
-printf '(MB; bursts: wake-up bursts seen / allowed by the poll alone; switches: context switches of all threads)\n\n'
+printf '(MB; the budget is for RSS; PSS shares library pages among the processes mapping them; anon: private\n'
+printf ' memory; bursts: wake-up bursts seen / allowed by the poll alone; switches: of all threads)\n\n'
 printf '%s\n' "${details[@]}"
 exit "$failed"
