@@ -7,7 +7,9 @@
 # lets it idle, then samples the context switches of all its threads for a window and reads VmRSS
 # and VmHWM. A burst is a run of switches with less than half a second between them; with nothing
 # but the 5-second poll there is one burst per poll. Budgets: no wake-ups beyond the poll, RSS at
-# most 8 MB headless and 40 MB with the tray. The app must exit 0 on SIGTERM.
+# most 8 MB headless and 40 MB with the tray. The tray cases run without a tray host, with trayer
+# when it is installed (a tray host for this measurement only), and with trayer while a hold of the
+# command keeps the app switched on. The app must exit 0 on SIGTERM.
 # OWL_BENCH_IDLE and OWL_BENCH_WINDOW set the idle time and the window in seconds (12 and 20).
 set -uo pipefail
 
@@ -102,15 +104,22 @@ rows=()
 details=()
 failed=0
 
-# measure LABEL BUDGET_KB [DISPLAY]
+# measure LABEL BUDGET_KB [DISPLAY [awake]]: with "awake", a 2-hour hold of the command keeps the
+# app switched on, so any countdown it shows is running during the window.
 measure() {
-    local label=$1 budget_kb=$2 display=${3-} exit_code=0 tray=- rss hwm anon pss threads allowed
-    local verdict_rss=ok verdict_wake=ok
+    local label=$1 budget_kb=$2 display=${3-} awake=${4-} exit_code=0 tray=- rss hwm anon pss threads
+    local allowed verdict_rss=ok verdict_wake=ok
     bench_start_app "$display"
     if ! bench_wait_log "state: " 30; then
         failed=1
         bench_stop_app || true
         return
+    fi
+    if [ -n "$awake" ]; then
+        if ! "$command" on 2h >/dev/null || ! bench_wait_log "state: on" 10; then
+            echo "$label: the command could not switch the app on" >&2
+            failed=1
+        fi
     fi
     sleep "$idle"
     sample_window "$app_pid" "$window"
@@ -130,7 +139,7 @@ measure() {
     allowed=$((window / poll_seconds + 1))
     ((rss <= budget_kb)) || verdict_rss=MISS
     ((bursts <= allowed)) || verdict_wake=MISS
-    rows+=("$(printf '%-18s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s' "$label" "$tray" \
+    rows+=("$(printf '%-19s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s' "$label" "$tray" \
         "$(mb "$rss")" "$(mb "$hwm")" "$(mb "$pss")" "$(mb "$anon")" "$threads" "$(mb "$budget_kb")" "$verdict_rss" \
         "$bursts/$allowed" "$switches" "$verdict_wake" "$exit_code")")
 }
@@ -157,6 +166,7 @@ if command -v Xvfb >/dev/null 2>&1; then
             children+=("$!")
             sleep 1
             measure "x11, trayer" $((40 * 1024)) "$display"
+            measure "x11, trayer, awake" $((40 * 1024)) "$display" awake
         fi
     fi
 fi
@@ -165,7 +175,7 @@ load=$(cut -d' ' -f1-3 /proc/loadavg)
 printf '\nOwlstay footprint: %s\n' "$bundle"
 printf 'idle %s s, then a %s s window; poll every %s s; load average %s\n\n' \
     "$idle" "$window" "$poll_seconds" "$load"
-printf '%-18s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s\n' case tray RSS HWM PSS anon thr budget "" \
+printf '%-19s %-4s %6s %6s %6s %6s %3s %6s %-4s %6s %8s %-4s %4s\n' case tray RSS HWM PSS anon thr budget "" \
     bursts switches "" exit
 printf '%s\n' "${rows[@]}"
 printf '(MB; the budget is for RSS; PSS shares library pages among the processes mapping them; anon: private\n'
