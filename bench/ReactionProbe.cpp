@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <sys/inotify.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,6 +55,7 @@ struct Round {
     std::string verb;
     int status = -1;
     double commandMs = -1;
+    double cpuMs = -1;                // user and system time of the command and every process it waited for
     std::optional<double> reactionMs; // from the command's return; negative when the app was first
     std::string errors;
 };
@@ -112,9 +114,12 @@ Round runRound(const std::string& command, const std::vector<std::string>& argum
         }
         if (!exited && (exitFd < 0 || (fds[1].revents & POLLIN))) {
             int raw = 0;
-            if (::waitpid(pid, &raw, exitFd >= 0 ? 0 : WNOHANG) == pid) {
+            rusage usage{};
+            if (::wait4(pid, &raw, exitFd >= 0 ? 0 : WNOHANG, &usage) == pid) {
                 exited = now;
                 round.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+                const auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+                round.cpuMs = ms(usage.ru_utime) + ms(usage.ru_stime);
             }
         }
         if (fds[0].revents & POLLIN) {
@@ -176,10 +181,10 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("owl-reaction." + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
 
-    std::vector<double> commandOn, commandOff, reactionOn, reactionOff;
+    std::vector<double> commandOn, commandOff, reactionOn, reactionOff, cpuOn, cpuOff;
     int missing = 0;
     int failures = 0;
-    std::printf("%-5s %-4s %12s %14s\n", "round", "verb", "command ms", "reaction ms");
+    std::printf("%-5s %-4s %12s %8s %14s\n", "round", "verb", "command ms", "cpu ms", "reaction ms");
     for (int i = 0; i < rounds * 2; ++i) {
         const bool on = i % 2 == 0;
         const Round round =
@@ -192,14 +197,15 @@ int main(int argc, char** argv) {
             continue;
         }
         (on ? commandOn : commandOff).push_back(round.commandMs);
+        (on ? cpuOn : cpuOff).push_back(round.cpuMs);
         if (round.reactionMs) {
             (on ? reactionOn : reactionOff).push_back(*round.reactionMs);
-            std::printf("%-5d %-4s %12.1f %14.1f\n", i / 2 + 1, round.verb.c_str(), round.commandMs,
-                        *round.reactionMs);
+            std::printf("%-5d %-4s %12.1f %8.1f %14.1f\n", i / 2 + 1, round.verb.c_str(), round.commandMs,
+                        round.cpuMs, *round.reactionMs);
         } else {
             ++missing;
-            std::printf("%-5d %-4s %12.1f %14s\n", i / 2 + 1, round.verb.c_str(), round.commandMs,
-                        "none in 15 s");
+            std::printf("%-5d %-4s %12.1f %8.1f %14s\n", i / 2 + 1, round.verb.c_str(), round.commandMs,
+                        round.cpuMs, "none in 15 s");
         }
         // Lets the app finish what the change set off before the next command.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -207,6 +213,13 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(scratch);
 
     const auto line = [](const char* what, const std::vector<double>& values, double budget) {
+        if (budget <= 0) {
+            if (!values.empty()) {
+                std::printf("%-26s %8.1f %8.1f\n", what, median(values),
+                            *std::max_element(values.begin(), values.end()));
+            }
+            return;
+        }
         if (values.empty()) {
             std::printf("%-26s %8s %8s %8s  %s\n", what, "-", "-", "-", "no figures");
             return;
@@ -218,8 +231,13 @@ int main(int argc, char** argv) {
     std::printf("\n%-26s %8s %8s %8s\n", "(ms)", "median", "max", "budget");
     line("owlstay on 2h returns", commandOn, 50);
     line("owlstay off returns", commandOff, 50);
+    // CPU time does not grow with the machine's load the way the wall time does.
+    line("  on: cpu time", cpuOn, 0);
+    line("  off: cpu time", cpuOff, 0);
     line("status rewritten after on", reactionOn, 100);
     line("status rewritten after off", reactionOff, 100);
-    std::printf("(reaction is counted from the command's return; negative: the app was faster)\n");
+    std::printf(
+        "(reaction is counted from the command's return, negative when the app was faster; cpu time is\n"
+        " that of the command and every process it ran)\n");
     return failures > 0 || missing > 0 ? 1 : 0;
 }
