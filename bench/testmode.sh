@@ -1,0 +1,122 @@
+# shellcheck shell=bash
+# Sourced by the bench scripts: runs the built app in test mode in a private set of folders, with
+# scripted pmset, ioreg and sudo, so nothing on the machine is switched.
+
+repo=${repo:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
+
+# bench_bundle PRESET_OR_BUNDLE: sets bundle, app and command; a preset name means build/NAME.
+bench_bundle() {
+    local given=${1:-dev}
+    case $given in
+    */Owlstay.app | *Owlstay.app/) bundle=${given%/} ;;
+    *) bundle="$repo/build/$given/Owlstay.app" ;;
+    esac
+    app="$bundle/Contents/MacOS/Owlstay"
+    command="$bundle/Contents/Resources/owlstay"
+    if [ ! -x "$app" ] || [ ! -x "$command" ] || [ ! -x "$bundle/Contents/Helpers/notifyutil" ]; then
+        echo "no complete bundle at $bundle; build it first (targets Owlstay and the helpers)" >&2
+        exit 1
+    fi
+}
+
+# bench_folders: a temp root with the stand-in tools; removed, with anything still running, on exit.
+bench_folders() {
+    root=$(mktemp -d "${TMPDIR:-/tmp}/owl-bench.XXXXXX")
+    mkdir -p "$root/tools" "$root/run" "$root/state" "$root/data" "$root/config" "$root/support"
+    chmod 700 "$root/run"
+    # sudo runs what it is given; pmset keeps the disablesleep value in a file and reports it.
+    cat >"$root/tools/sudo" <<'EOF'
+#!/bin/sh
+[ "$1" = -n ] && shift
+exec "$@"
+EOF
+    cat >"$root/tools/pmset" <<'EOF'
+#!/bin/sh
+state=$OWL_FAKE_ROOT/disablesleep
+case $* in
+-g) printf 'System-wide power settings:\n SleepDisabled\t\t%s\n' "$(cat "$state" 2>/dev/null || echo 0)" ;;
+"-a disablesleep 0" | "-a disablesleep 1") printf '%s\n' "$3" >"$state" ;;
+esac
+EOF
+    cat >"$root/tools/ioreg" <<'EOF'
+#!/bin/sh
+printf '+-o AppleSMC\n  {\n    "AppleClamshellState" = No\n  }\n'
+EOF
+    chmod 755 "$root/tools/sudo" "$root/tools/pmset" "$root/tools/ioreg"
+    children=()
+    trap bench_cleanup EXIT
+    trap 'exit 130' INT TERM
+}
+
+bench_cleanup() {
+    local i
+    # Newest first, so a tray host goes before its X server.
+    for ((i = ${#children[@]} - 1; i >= 0; i--)); do
+        [ -n "${children[i]}" ] || continue
+        kill -TERM "${children[i]}" 2>/dev/null && wait "${children[i]}" 2>/dev/null
+    done
+    rm -rf "$root"
+}
+
+# The environment of the app and the command in test mode.
+bench_env() {
+    export OWL_DRY_SLEEP=1 OWL_DRY_TOOLS="$root/tools" OWL_FAKE_ROOT="$root"
+    export OWL_SUPPORT_DIR="$root/support" XDG_RUNTIME_DIR="$root/run"
+    export XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
+    unset WAYLAND_DISPLAY QT_QPA_PLATFORM
+    log="$root/state/Owlstay/Owlstay.log"
+    # As after setup: the first start would otherwise open the setup window, which stays open.
+    "$bundle/Contents/Helpers/defaults" write app.owlstay SetupShown -bool true >/dev/null ||
+        echo "couldn't mark setup as shown; the setup window may open" >&2
+}
+
+# bench_start_app [DISPLAY]: starts the app, headless without a display; sets app_pid.
+bench_start_app() {
+    : >"$root/app.out"
+    log_offset=$(stat -c %s "$log" 2>/dev/null || echo 0)
+    if [ -n "${1-}" ]; then
+        DISPLAY=$1 "$app" >>"$root/app.out" 2>&1 &
+    else
+        env -u DISPLAY "$app" >>"$root/app.out" 2>&1 &
+    fi
+    app_pid=$!
+    children+=("$app_pid")
+}
+
+# bench_wait_log TEXT [SECONDS]: waits until the app's log has TEXT in what this start wrote.
+bench_wait_log() {
+    local text=$1 seconds=${2:-20} i
+    for ((i = 0; i < seconds * 20; i++)); do
+        if [ -f "$log" ] && tail -c "+$((log_offset + 1))" "$log" | grep -qF -- "$text"; then
+            return 0
+        fi
+        kill -0 "$app_pid" 2>/dev/null || break
+        sleep 0.05
+    done
+    echo "the app did not log \"$text\"; its log and output:" >&2
+    tail -c "+$((log_offset + 1))" "$log" >&2 2>/dev/null
+    cat "$root/app.out" >&2
+    return 1
+}
+
+# bench_stop_app: SIGTERM, then the exit status (124 when it did not end within 10 s).
+bench_stop_app() {
+    local i status
+    kill -TERM "$app_pid"
+    for ((i = 0; i < 200; i++)); do
+        kill -0 "$app_pid" 2>/dev/null || break
+        # A zombie still answers kill -0; wait reaps it below.
+        [ "$(cut -d' ' -f3 "/proc/$app_pid/stat" 2>/dev/null)" = Z ] && break
+        sleep 0.05
+    done
+    if kill -0 "$app_pid" 2>/dev/null && [ "$(cut -d' ' -f3 "/proc/$app_pid/stat" 2>/dev/null)" != Z ]; then
+        kill -KILL "$app_pid"
+        wait "$app_pid" 2>/dev/null
+        status=124
+    else
+        wait "$app_pid"
+        status=$?
+    fi
+    children=("${children[@]/#$app_pid/}")
+    return "$status"
+}
