@@ -49,6 +49,10 @@ private:
 } // namespace
 
 std::unique_ptr<PathMonitor> QtNetwork::pathMonitor() {
+    if (!desktop_) {
+        log("network: no desktop session; watching the default route");
+        return std::make_unique<RtnetlinkRouteWatch>();
+    }
     for (const char* backend : {"networkmanager", "glib"}) {
         if (QNetworkInformation::loadBackendByName(QString::fromLatin1(backend))) {
             break;

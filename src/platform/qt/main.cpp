@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         loop, owl::processEnv("DISPLAY"),
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
     owl::LinuxSensors power;
-    owl::QtNetwork network;
+    owl::QtNetwork network(display);
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
     owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
     owl::QtNoticePanel notices;
