@@ -126,8 +126,7 @@ TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
                            "defaults read app.owlstay EnabledVia\n"
                            "defaults write app.owlstay EnabledByUs -float " +
                            std::to_string(static_cast<long long>(hold.since)) +
-                           "\n"
-                           "defaults write app.owlstay EnabledVia -string cli\n"
+                           " EnabledVia -string cli\n"
                            "notifyutil -p app.owlstay.poll (holds: " +
                            file + " )\n");
     EXPECT_EQ(pref("EnabledVia"), "cli\n");
