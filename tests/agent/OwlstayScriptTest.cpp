@@ -246,6 +246,9 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
         ASSERT_EQ(owlstay({"on", "--no-pid", "--id", given}).status, 0) << given;
         EXPECT_EQ(holdFiles(), std::vector<std::string>{holdFileName(stored)}) << given;
         EXPECT_EQ(onlyHold().id, stored);
+        // off finds the same file, whether the command works out the name itself or through awk.
+        EXPECT_EQ(owlstay({"off", "--id", given}).status, 0) << given;
+        EXPECT_TRUE(onlyHold().released) << given;
     }
     EXPECT_EQ(holdFileName("../up"), ".._up.json");
 }
