@@ -18,7 +18,13 @@ printf 'defaults %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
 mkdir -p "$OWL_FAKE_ROOT/prefs"
 case $1 in
 read) cat "$OWL_FAKE_ROOT/prefs/$3" 2>/dev/null ;;
-write) printf '%s\n' "$5" >"$OWL_FAKE_ROOT/prefs/$3" ;;
+write)
+    shift 2
+    while [ $# -ge 3 ]; do
+        printf '%s\n' "$3" >"$OWL_FAKE_ROOT/prefs/$1"
+        shift 3
+    done
+    ;;
 *) exit 1 ;;
 esac
 )SH";

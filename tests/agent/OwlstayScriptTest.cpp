@@ -126,8 +126,7 @@ TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
                            "defaults read app.owlstay EnabledVia\n"
                            "defaults write app.owlstay EnabledByUs -float " +
                            std::to_string(static_cast<long long>(hold.since)) +
-                           "\n"
-                           "defaults write app.owlstay EnabledVia -string cli\n"
+                           " EnabledVia -string cli\n"
                            "notifyutil -p app.owlstay.poll (holds: " +
                            file + " )\n");
     EXPECT_EQ(pref("EnabledVia"), "cli\n");
@@ -247,6 +246,9 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
         ASSERT_EQ(owlstay({"on", "--no-pid", "--id", given}).status, 0) << given;
         EXPECT_EQ(holdFiles(), std::vector<std::string>{holdFileName(stored)}) << given;
         EXPECT_EQ(onlyHold().id, stored);
+        // off finds the same file, whether the command works out the name itself or through awk.
+        EXPECT_EQ(owlstay({"off", "--id", given}).status, 0) << given;
+        EXPECT_TRUE(onlyHold().released) << given;
     }
     EXPECT_EQ(holdFileName("../up"), ".._up.json");
 }

@@ -40,6 +40,16 @@ TEST_F(DefaultsTool, WritesTypedValuesTheAppReads) {
                                                  "}");
 }
 
+TEST_F(DefaultsTool, WritesSeveralTypedKeysInOneRun) {
+    EXPECT_EQ(defaults({"write", domain, "EnabledVia", "-string", "app"}).status, 0);
+    const RunResult both = defaults({"write", domain, "EnabledByUs", "-float", "1750000000", "EnabledVia",
+                                     "-string", "cli", "HeatGuard", "-bool", "YES"});
+    EXPECT_EQ(both.status, 0) << both.output;
+    EXPECT_EQ(store.get(domain, "EnabledByUs"), PrefValue(1750000000.0));
+    EXPECT_EQ(store.get(domain, "EnabledVia"), PrefValue(std::string("cli")));
+    EXPECT_EQ(store.get(domain, "HeatGuard"), PrefValue(true));
+}
+
 TEST_F(DefaultsTool, DeletesKeysAndTheDomain) {
     store.set(domain, "EnabledByUs", 5.0);
     store.set(domain, "EnabledVia", std::string("cli"));
@@ -79,6 +89,14 @@ TEST_F(DefaultsTool, RefusesBadInputWithoutWriting) {
          "defaults: \"maybe\" is not a value for -bool"},
         {{"write", "../etc", "Key", "x"}, 1, "defaults: \"../etc\" is not a domain name"},
         {{"write", "test.defaults", "Key", "-array", "x"}, 64, ""},
+        // Several keys: all typed, all valid, or nothing is written.
+        {{"write", "test.defaults", "EnabledByUs", "-float", "1", "EnabledVia", "-string", "cli", "Late",
+          "-bool", "maybe"},
+         1,
+         "defaults: \"maybe\" is not a value for -bool"},
+        {{"write", "test.defaults", "EnabledByUs", "-float", "1", "EnabledVia", "cli"}, 64, ""},
+        {{"write", "test.defaults", "EnabledByUs", "-float", "1", "EnabledVia", "-string"}, 64, ""},
+        {{"write", "test.defaults", "EnabledByUs", "-float", "1", "EnabledVia", "-array", "x"}, 64, ""},
         {{"frobnicate", "test.defaults"}, 64, ""},
         {{}, 64, ""},
     };

@@ -2,6 +2,7 @@
 // and lock as the app.
 //   defaults read DOMAIN [KEY]
 //   defaults write DOMAIN KEY [-string|-float|-bool] VALUE
+//   defaults write DOMAIN KEY -TYPE VALUE KEY -TYPE VALUE...   (all or nothing, one file write)
 //   defaults delete DOMAIN [KEY]
 #include "app/Paths.h"
 #include "install/ShellQuote.h"
@@ -19,7 +20,7 @@ constexpr int usageError = 64;
 
 int usage() {
     std::fputs("usage: defaults read DOMAIN [KEY]\n"
-               "       defaults write DOMAIN KEY [-string|-float|-bool] VALUE\n"
+               "       defaults write DOMAIN KEY [-string|-float|-bool] VALUE [KEY -TYPE VALUE]...\n"
                "       defaults delete DOMAIN [KEY]\n",
                stderr);
     return usageError;
@@ -140,16 +141,26 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    if (verb == "write" && (args.size() == 4 || args.size() == 5)) {
-        const std::string type = args.size() == 5 ? args[3] : "-string";
-        auto value = parseValue(type, args.back());
-        if (!value) {
-            if (type != "-string" && type != "-float" && type != "-bool") {
-                return usage();
+    // One key with an optional type, or several typed keys: a caller that records related keys
+    // pays for one run and one file write, and a bad value anywhere changes nothing.
+    if (verb == "write" && (args.size() == 4 || (args.size() >= 5 && (args.size() - 2) % 3 == 0))) {
+        std::vector<std::pair<std::string, owl::PrefValue>> changes;
+        for (std::size_t at = 2; at < args.size(); at += 3) {
+            const bool untyped = args.size() == 4;
+            const std::string type = untyped ? "-string" : args[at + 1];
+            const std::string& text = untyped ? args[3] : args[at + 2];
+            auto value = parseValue(type, text);
+            if (!value) {
+                if (type != "-string" && type != "-float" && type != "-bool") {
+                    return usage();
+                }
+                return fail("\"" + text + "\" is not a value for " + type);
             }
-            return fail("\"" + args.back() + "\" is not a value for " + type);
+            changes.emplace_back(args[at], std::move(*value));
         }
-        store.set(domain, args[2], std::move(*value));
+        for (auto& [key, value] : changes) {
+            store.set(domain, key, std::move(value));
+        }
         if (auto error = store.synchronise(domain)) {
             return fail("couldn't write " + domain + ": " + *error);
         }
