@@ -3,6 +3,10 @@
 // document and its atomic write.
 #include "agent/HoldsStore.h"
 #include "app/Controller.h"
+#include "system/Prefs.h"
+#ifdef __linux__
+#include "platform/linux/PlistPreferences.h"
+#endif
 #include "tests/support/FakeActivity.h"
 #include "tests/support/FakePlatform.h"
 #include "tests/support/FakeSleepSwitch.h"
@@ -16,7 +20,8 @@
 
 namespace {
 
-void BM_PollWithTenHolds(benchmark::State& state) {
+// store: the preferences the poll reads; the fake one unless a real store is given.
+void pollWithTenHolds(benchmark::State& state, owl::PreferencesStore* store) {
     owl::test::TempDir dir;
     owl::test::FakePlatform fake;
     owl::test::FakeSleepSwitch machine;
@@ -35,8 +40,24 @@ void BM_PollWithTenHolds(benchmark::State& state) {
         hold.until = fake.clock.now() + 3600;
         owl::Holds::write(hold, files.holds);
     }
+    const owl::Platform& p = fake.platform;
+    owl::Platform platform{p.loop,
+                           p.clock,
+                           p.notifications,
+                           p.copies,
+                           p.shell,
+                           p.tools,
+                           p.hotkeys,
+                           p.power,
+                           p.network,
+                           p.admin,
+                           store ? *store : p.preferences,
+                           p.notices,
+                           p.screens,
+                           p.sounds,
+                           p.localTime};
     owl::Controller controller(owl::ControllerParts{
-        fake.platform, machine, work, activity, browser, files, owl::MenuParts{}, owl::UpkeepParts{}, {}});
+        platform, machine, work, activity, browser, files, owl::MenuParts{}, owl::UpkeepParts{}, {}});
     controller.pollNow();
     work.runAll();
     fake.loop.drain();
@@ -52,6 +73,23 @@ void BM_PollWithTenHolds(benchmark::State& state) {
         state.SkipWithError("the holds did not stay alive");
     }
 }
+void BM_PollWithTenHolds(benchmark::State& state) {
+    pollWithTenHolds(state, nullptr);
+}
 BENCHMARK(BM_PollWithTenHolds)->Unit(benchmark::kMicrosecond);
+
+#ifdef __linux__
+// The same with the preferences file the app really reads, the guards and a timer in it.
+void BM_PollWithTenHoldsAndThePlistStore(benchmark::State& state) {
+    owl::test::TempDir prefs;
+    owl::PlistPreferences store(prefs.path());
+    owl::Prefs::setBatteryGuard(store, true);
+    owl::Prefs::setOfflineGuard(store, true);
+    owl::Prefs::setEnabledMarker(store, owl::EnabledMarker{1'750'000'000.0, std::string("cli")});
+    owl::Prefs::setSetupShown(store, true);
+    pollWithTenHolds(state, &store);
+}
+BENCHMARK(BM_PollWithTenHoldsAndThePlistStore)->Unit(benchmark::kMicrosecond);
+#endif
 
 } // namespace

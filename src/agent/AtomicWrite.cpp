@@ -59,6 +59,10 @@ std::optional<std::string> makeFolders(const std::string& folder) {
     if (folder.empty()) {
         return std::string("no folder given");
     }
+    // The usual case, on every status write: the folder is there.
+    if (struct stat st{}; ::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        return std::nullopt;
+    }
     // Walk down from the root, creating what is missing.
     std::vector<std::string> prefixes;
     for (std::size_t slash = folder.find('/', 1); slash != std::string::npos;

@@ -225,6 +225,26 @@ private:
     Descriptor folder_;
 };
 
+// Every value of dictionary that has a PrefValue form.
+std::map<std::string, PrefValue, std::less<>> valuesOf(plist_t dictionary) {
+    std::map<std::string, PrefValue, std::less<>> all;
+    plist_dict_iter iter = nullptr;
+    plist_dict_new_iter(dictionary, &iter);
+    for (;;) {
+        char* key = nullptr;
+        plist_t node = nullptr;
+        plist_dict_next_item(dictionary, iter, &key, &node);
+        if (key == nullptr) {
+            break;
+        }
+        if (auto value = valueOf(node)) {
+            all.emplace(key, std::move(*value));
+        }
+        std::free(key);
+    }
+    std::free(iter);
+    return all;
+}
 } // namespace
 
 PlistPreferences::PlistPreferences(std::string folder) : folder_(std::move(folder)) {}
@@ -256,12 +276,35 @@ std::optional<PrefValue> PlistPreferences::get(std::string_view domain, std::str
     if (path.empty()) {
         return std::nullopt;
     }
+    // Every writer replaces the file by a rename, so a file with the identity, size and times of the
+    // one parsed before holds the same values: one stat instead of a read and a parse.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        std::lock_guard lock(mutex_);
+        parsed_.erase(path);
+        return std::nullopt;
+    }
+    const FileStamp stamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
+                          st.st_mtim.tv_nsec, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+    {
+        std::lock_guard lock(mutex_);
+        if (auto cached = parsed_.find(path); cached != parsed_.end() && cached->second.stamp == stamp) {
+            auto found = cached->second.values.find(key);
+            return found != cached->second.values.end() ? std::optional<PrefValue>(found->second)
+                                                        : std::nullopt;
+        }
+    }
     const Loaded loaded = load(path);
     if (loaded.state != Loaded::State::readable) {
         return std::nullopt;
     }
-    plist_t node = plist_dict_get_item(loaded.dictionary.get(), std::string(key).c_str());
-    return node != nullptr ? valueOf(node) : std::nullopt;
+    Parsed parsed{stamp, valuesOf(loaded.dictionary.get())};
+    auto found = parsed.values.find(key);
+    std::optional<PrefValue> value =
+        found != parsed.values.end() ? std::optional<PrefValue>(found->second) : std::nullopt;
+    std::lock_guard lock(mutex_);
+    parsed_.insert_or_assign(path, std::move(parsed));
+    return value;
 }
 
 void PlistPreferences::set(std::string_view domain, std::string_view key, PrefValue value) {
@@ -363,21 +406,8 @@ std::map<std::string, PrefValue> PlistPreferences::values(std::string_view domai
     }
     const Loaded loaded = load(path);
     if (loaded.state == Loaded::State::readable) {
-        plist_dict_iter iter = nullptr;
-        plist_dict_new_iter(loaded.dictionary.get(), &iter);
-        for (;;) {
-            char* key = nullptr;
-            plist_t node = nullptr;
-            plist_dict_next_item(loaded.dictionary.get(), iter, &key, &node);
-            if (key == nullptr) {
-                break;
-            }
-            if (auto value = valueOf(node)) {
-                all.emplace(key, std::move(*value));
-            }
-            std::free(key);
-        }
-        std::free(iter);
+        const auto stored = valuesOf(loaded.dictionary.get());
+        all.insert(stored.begin(), stored.end());
     }
     std::lock_guard lock(mutex_);
     if (auto staged = staged_.find(domain); staged != staged_.end()) {

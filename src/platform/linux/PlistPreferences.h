@@ -6,15 +6,18 @@
 #include <mutex>
 #include <string>
 
+#include <ctime>
+#include <sys/types.h>
+
 namespace owl {
 
 // The preferences store as one property list file per domain, "<folder>/<domain>.plist" (XML on
-// write; binary files are read too). Every read parses the file afresh, so other processes' writes
-// are seen at once. A write takes an exclusive lock on the folder, re-reads the file, applies the
-// staged changes and renames a fully written temporary file over it, so concurrent writers in other
-// processes (the defaults tool) never lose each other's keys and readers never see half a file.
-// A file that cannot be parsed, or whose top level is not a dictionary, reads as empty; the next
-// write moves it aside to "<file>.corrupt" and starts a fresh one.
+// write; binary files are read too). Every read looks at the file afresh (a stat, and a parse when it
+// has been replaced), so other processes' writes are seen at once. A write takes an exclusive lock on the
+// folder, re-reads the file, applies the staged changes and renames a fully written temporary file over it,
+// so concurrent writers in other processes (the defaults tool) never lose each other's keys and readers never
+// see half a file. A file that cannot be parsed, or whose top level is not a dictionary, reads as empty; the
+// next write moves it aside to "<file>.corrupt" and starts a fresh one.
 class PlistPreferences final : public PreferencesStore {
 public:
     explicit PlistPreferences(std::string folder);
@@ -36,10 +39,26 @@ public:
 
 private:
     using Staged = std::map<std::string, std::optional<PrefValue>, std::less<>>;
+    // What identifies one version of a file: writers always rename a new file into place.
+    struct FileStamp {
+        dev_t device;
+        ino_t inode;
+        off_t size;
+        time_t modified;
+        long modifiedNs;
+        time_t changed;
+        long changedNs;
+        bool operator==(const FileStamp&) const = default;
+    };
+    struct Parsed {
+        FileStamp stamp;
+        std::map<std::string, PrefValue, std::less<>> values;
+    };
 
     std::string folder_;
     std::mutex mutex_;
     std::map<std::string, Staged, std::less<>> staged_;
+    std::map<std::string, Parsed, std::less<>> parsed_; // by file path
 };
 
 } // namespace owl

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <plist/plist.h>
 
 #include <sys/stat.h>
@@ -69,6 +71,7 @@ TEST_F(PlistPreferencesTest, StagedChangesAreVisibleHereAndWrittenTogether) {
 TEST_F(PlistPreferencesTest, ReadsSeeTheFileAsItIsNow) {
     store.set(domain, "HeatGuard", false);
     ASSERT_EQ(store.synchronise(domain), std::nullopt);
+    EXPECT_EQ(store.get(domain, "HeatGuard"), PrefValue(false)); // read once, so a stale copy could linger
     auto fresh = other();
     fresh.set(domain, "HeatGuard", true);
     ASSERT_EQ(fresh.synchronise(domain), std::nullopt);
@@ -88,6 +91,9 @@ TEST_F(PlistPreferencesTest, ReadsSeeTheFileAsItIsNow) {
     EXPECT_EQ(store.get(domain, "List"), std::nullopt); // no value form for an array
     EXPECT_TRUE(store.contains(domain, "List"));
     EXPECT_EQ(store.values(domain).size(), 1u);
+
+    std::filesystem::remove(file());
+    EXPECT_EQ(store.get(domain, "AwakeUntil"), std::nullopt);
 }
 
 TEST_F(PlistPreferencesTest, AnUnreadableFileReadsAsEmptyAndIsMovedAsideByTheNextWrite) {
