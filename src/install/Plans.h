@@ -26,6 +26,9 @@ struct UninstallPlan {
     bool turnOff = false;                // switch disablesleep back to 0 first
     std::optional<std::string> ruleUser; // account whose rule line goes; none = rule file left alone
     std::vector<std::string> files;      // files to delete
+    // The root-owned pmset helper the rule names, where the platform has one: deleted with its folder
+    // once no account's line is left in the rule file, so another account's rule keeps working.
+    std::optional<std::string> pmsetHelper;
     std::string sudoersFile = Paths::sudoers();
     bool asRoot = true;
 };

@@ -63,6 +63,11 @@ std::optional<std::string> uninstallScript(const UninstallPlan& plan, const Tool
         }
         commands.push_back(remove);
     }
+    if (plan.pmsetHelper) {
+        commands.push_back("[ -f " + shellQuote(plan.sudoersFile) + " ] || { " + tools.path("rm") + " -f " +
+                           shellQuote(*plan.pmsetHelper) + "; " + tools.path("rmdir") + " " +
+                           shellQuote(parentFolder(*plan.pmsetHelper)) + " 2>/dev/null || :; }");
+    }
     return script(commands);
 }
 

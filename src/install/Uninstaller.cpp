@@ -42,6 +42,7 @@ bool Uninstaller::run() {
     if (files_.exists(setting_.command)) {
         found.files.push_back(setting_.command);
     }
+    const bool helperThere = setting_.pmsetHelper && files_.exists(*setting_.pmsetHelper);
     found.loginOn = login_.isOn();
     found.sleepOffByApp = readSleepDisabled(tools_) == true && Prefs::enabledMarker(preferences_).has_value();
 
@@ -64,7 +65,7 @@ bool Uninstaller::run() {
     for (const auto& entry : entries) {
         confirm.informative += "\n- " + entry;
     }
-    if (found.removeRule || !found.files.empty()) {
+    if (found.removeRule || !found.files.empty() || helperThere) {
         confirm.informative += "\n\n" + std::string(Copy::passwordOnce);
     }
     confirm.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
@@ -80,6 +81,9 @@ bool Uninstaller::run() {
         plan.ruleUser = setting_.loginName;
     }
     plan.files = found.files;
+    if (helperThere) {
+        plan.pmsetHelper = setting_.pmsetHelper;
+    }
     plan.sudoersFile = setting_.sudoers;
     plan.asRoot = true;
     if (const auto script = uninstallScript(plan, tools_)) {

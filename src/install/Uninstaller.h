@@ -20,6 +20,7 @@ struct UninstallSetting {
     std::string command = Paths::command(); // the installed command-line tool
     std::string support = Paths::support(); // the support folder, removed with the settings
     bool testMode = false;
+    std::optional<std::string> pmsetHelper; // the root-owned helper the rule names, where there is one
 };
 
 // Removes everything the app put on the machine after one confirmation: switches lid sleep back if

@@ -64,6 +64,7 @@ ToolTable linuxTools(const std::string& bundlePath) {
         {"mkdir", "/bin/mkdir"},
         {"install", "/usr/bin/install"},
         {"rm", "/bin/rm"},
+        {"rmdir", "/bin/rmdir"},
         {"pkexec", "/usr/bin/pkexec"},
         {"systemctl", "/usr/bin/systemctl"},
         {"systemd-inhibit", "/usr/bin/systemd-inhibit"},

@@ -99,7 +99,12 @@ protected:
 
     TempDir dir;
     std::string bundle = dir / "Applications/Owlstay.app";
-    UninstallSetting setting{"alice", dir / "sudoers.d/owlstay", dir / "bin/owlstay", dir / "support", false};
+    UninstallSetting setting{"alice", dir / "sudoers.d/owlstay",    dir / "bin/owlstay", dir / "support",
+                             false,   dir / "libexec/owlstay/pmset"};
+    void installHelper() {
+        fs::create_directories(dir / "libexec/owlstay");
+        writeFile(*setting.pmsetHelper, "#!/bin/sh\n");
+    }
     ToolTable tools = linuxTools(bundle);
     test::FakeAlerts alerts;
     test::ShellAdminRunner admin;
@@ -129,8 +134,11 @@ TEST_F(UninstallerTest, RuleToolAndLoginItemGoWithOnePrompt) {
     }
     installRule(rule("alice"));
     installCommand();
+    installHelper();
     login.on = true;
     ASSERT_TRUE(uninstall());
+    // The last line went, so the helper the rule named goes too, with its folder.
+    EXPECT_FALSE(fs::exists(dir / "libexec/owlstay"));
     EXPECT_EQ(alerts.shown[0].informative, "This is removed:\n- the password rule, " + setting.sudoers +
                                                "\n- the owlstay command, " + setting.command +
                                                "\n- Open at login\n- Owlstay’s settings\n- the app, to the "
@@ -148,6 +156,7 @@ TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackThroughTheRuleFirst) {
         GTEST_SKIP() << "the script installs root-owned files";
     }
     installRule(rule("bob") + rule("alice"));
+    installHelper();
     sleepDisabled(true);
     writeFile(dir / "rule-works", "");
     Prefs::setEnabledMarker(preferences, EnabledMarker{1000, "menu"});
@@ -161,6 +170,7 @@ TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackThroughTheRuleFirst) {
     // Another account's line keeps the file, which still passes the check.
     EXPECT_EQ(readFile(setting.sudoers), header + rule("bob"));
     EXPECT_TRUE(visudoAccepts(setting.sudoers));
+    EXPECT_TRUE(fs::exists(*setting.pmsetHelper)) << "bob's rule still names it";
     EXPECT_EQ(lastLine(), "uninstalled: " + setting.sudoers + " (the line for alice), settings, app");
 }
 

@@ -7,6 +7,7 @@
 #include "install/LoginItem.h"
 #include "install/Mover.h"
 #include "install/Setup.h"
+#include "install/SetupChecks.h"
 #include "install/ShellQuote.h"
 #include "install/Uninstaller.h"
 #include "install/Updater.h"
@@ -148,10 +149,14 @@ int main(int argc, char** argv) {
                           static_cast<int>(::getpid())},
         [](const std::vector<std::string>& argv) { owl::startDetached(argv, STDERR_FILENO); },
         [] { ::kill(::getpid(), SIGTERM); });
+    // Where setup installs the pmset helper the rule names (not the system's own pmset on macOS).
+    const std::optional<std::string> installedPmsetHelper =
+        owl::hostSetupPaths(shell.bundlePath()).pmsetHelperSource ? std::optional(tools.path("pmset"))
+                                                                  : std::nullopt;
     owl::Uninstaller uninstaller(alerts, admin, preferences, loginItem, bundleFiles, tools,
                                  owl::UninstallSetting{owl::loginName(), owl::Paths::sudoers(),
                                                        owl::Paths::command(), owl::Paths::support(),
-                                                       owl::testMode()});
+                                                       owl::testMode(), installedPmsetHelper});
     owl::QtSetupView setupView;
     owl::Setup setup(owl::SetupRoles{tools, clock, preferences, admin, setupView, loop, alerts},
                      shell.bundlePath(), owl::loginName(),
