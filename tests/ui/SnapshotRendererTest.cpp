@@ -13,12 +13,27 @@ TEST(SnapshotRenderer, WritesTheGlyphsAndEveryNotice) {
     test::TempDir root;
     const std::string folder = root / "shots/nested";
     ASSERT_EQ(renderSnapshots(folder), 0);
-    for (const char* name :
-         {"glyph-sun-1x-light", "glyph-moon-2x-dark", "glyphs", "art-sun", "notice-switched-on",
-          "notice-refused-offline", "notice-welcome-back-asleep", "notice-update-waiting",
-          "screen-notice-anchored", "screen-notice-centred", "menu-awake", "menu-asleep", "setup-finish",
-          "setup-finish-read-only", "setup-update-command", "setup-install-command", "setup-done",
-          "setup-done-command"}) {
+    for (const char* name : {"glyph-sun-1x-light",
+                             "glyph-moon-2x-dark",
+                             "glyphs",
+                             "art-sun",
+                             "notice-switched-on",
+                             "notice-refused-offline",
+                             "notice-welcome-back-asleep",
+                             "notice-update-waiting",
+                             "screen-notice-anchored",
+                             "screen-notice-centred",
+                             "menu-awake",
+                             "menu-asleep",
+                             "setup-finish",
+                             "setup-finish-read-only",
+                             "setup-update-command",
+                             "setup-install-command",
+                             "setup-done",
+                             "setup-done-command",
+                             "alert-move",
+                             "alert-uninstall",
+                             "alert-setup-failed"}) {
         EXPECT_FALSE(QImage(QString::fromStdString(folder + "/" + name + ".png")).isNull()) << name;
     }
     EXPECT_EQ(QImage(QString::fromStdString(folder + "/glyph-sun-2x-dark.png")).size(), QSize(52, 48));

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 namespace owl {
@@ -48,17 +49,14 @@ QMessageBox::Icon iconFor(Alert::Style style) {
 
 } // namespace
 
-int QtAlerts::run(const Alert& alert) {
-    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
-        return -1; // no display to show it on
-    }
-    AlertBox box;
-    box.setWindowTitle(QApplication::applicationDisplayName());
-    box.setIcon(iconFor(alert.style));
-    box.setText(QString::fromStdString(alert.message));
-    box.setInformativeText(QString::fromStdString(alert.informative));
-    box.setTextFormat(Qt::PlainText);
-    box.setWindowFlag(Qt::WindowStaysOnTopHint);
+std::unique_ptr<QMessageBox> makeAlertBox(const Alert& alert, std::vector<QPushButton*>* order) {
+    auto box = std::make_unique<AlertBox>();
+    box->setWindowTitle(QApplication::applicationDisplayName());
+    box->setIcon(iconFor(alert.style));
+    box->setText(QString::fromStdString(alert.message));
+    box->setInformativeText(QString::fromStdString(alert.informative));
+    box->setTextFormat(Qt::PlainText);
+    box->setWindowFlag(Qt::WindowStaysOnTopHint);
 
     std::vector<std::string> labels = alert.buttons;
     if (labels.empty()) {
@@ -70,14 +68,27 @@ int QtAlerts::run(const Alert& alert) {
         const auto role = i == 0     ? QMessageBox::AcceptRole
                           : isCancel ? QMessageBox::RejectRole
                                      : QMessageBox::ActionRole;
-        QPushButton* button = box.addButton(QString::fromStdString(labels[i]), role);
-        if (isCancel && box.cancel == nullptr) {
-            box.cancel = button;
+        QPushButton* button = box->addButton(QString::fromStdString(labels[i]), role);
+        if (isCancel && box->cancel == nullptr) {
+            box->cancel = button;
         }
         buttons.push_back(button);
     }
-    box.setDefaultButton(buttons.front());
-    box.setEscapeButton(box.cancel);
+    box->setDefaultButton(buttons.front());
+    box->setEscapeButton(box->cancel);
+    if (order != nullptr) {
+        *order = std::move(buttons);
+    }
+    return box;
+}
+
+int QtAlerts::run(const Alert& alert) {
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) {
+        return -1; // no display to show it on
+    }
+    std::vector<QPushButton*> buttons;
+    const std::unique_ptr<QMessageBox> owned = makeAlertBox(alert, &buttons);
+    QMessageBox& box = *owned;
 
     // A menu-bar app has no window of its own in front, so the box brings itself there.
     QTimer::singleShot(0, &box, [&box] {

@@ -9,6 +9,7 @@
 #include "platform/StatusItem.h"
 #include "platform/qt/GlyphPainter.h"
 #include "platform/qt/NoticeView.h"
+#include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtAppShell.h"
 #include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtMenuMirror.h"
@@ -25,6 +26,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
 #include <QWidget>
@@ -342,6 +344,33 @@ void renderMenus(Writer& out) {
     out.save("menu-asleep", menuImage(item.mirror->menu(), QString::fromStdString(Copy::appMenu())));
 }
 
+// The alerts of the mover, setup and the uninstaller, as message boxes.
+void renderAlerts(Writer& out) {
+    Alert move;
+    move.message = Copy::moveTitle();
+    move.informative = std::string(Copy::moveMessage);
+    move.buttons = {std::string(Copy::moveButton), std::string(Copy::notNow)};
+    Alert uninstall;
+    uninstall.message = Copy::uninstallTitle();
+    uninstall.informative = std::string(Copy::uninstallTurnsOff) + "\n- " + Copy::removesRule() + "\n- " +
+                            Copy::removesCommand() + "\n- " + std::string(Copy::openAtLogin) + "\n- " +
+                            Copy::removesSettings() + "\n- " + std::string(Copy::removesApp) + "\n\n" +
+                            std::string(Copy::passwordOnce);
+    uninstall.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
+    uninstall.style = Alert::Style::critical;
+    Alert failed;
+    failed.message = std::string(Copy::ruleFailedCheck);
+    failed.style = Alert::Style::warning;
+    const std::pair<const char*, const Alert*> shots[] = {
+        {"alert-move", &move}, {"alert-uninstall", &uninstall}, {"alert-setup-failed", &failed}};
+    for (const auto& [name, alert] : shots) {
+        const std::unique_ptr<QMessageBox> box = makeAlertBox(*alert);
+        box->ensurePolished();
+        box->adjustSize();
+        out.save(name, box->grab().toImage());
+    }
+}
+
 // The setup window's content in each mode and each done card, at 2x, inside a plain title bar.
 void renderSetup(Writer& out) {
     const struct {
@@ -406,6 +435,7 @@ int renderSnapshots(const std::string& folder) {
     renderNotices(out);
     renderMenus(out);
     renderSetup(out);
+    renderAlerts(out);
     return out.failed() ? 1 : 0;
 }
 
