@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Copy.h"
+
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -13,7 +15,7 @@ class HotkeyService;
 class Hotkey {
 public:
     // The combination as the user reads it.
-    static constexpr std::string_view label = "⌃⌥⌘L";
+    static constexpr std::string_view label = Copy::hotkey;
 
     explicit Hotkey(HotkeyService& service);
     // Takes its handler back: the service may outlive it.

@@ -34,6 +34,12 @@ void HUD::show(std::string_view title, std::string_view message, bool awake, boo
     const auto all = screens_.screens();
     const auto choice = HudLayout::chooseScreen(all, screens_.mainScreen(), screens_.mouseLocation(), anchor);
     if (!choice) {
+        // The old panel is gone and a closed panel's fade never reports, so nothing else would clear it.
+        panel_.reset();
+        if (hideWork_) {
+            loop_.cancel(*hideWork_);
+            hideWork_.reset();
+        }
         return;
     }
     const Screen& screen = all[choice->index];

@@ -10,6 +10,7 @@
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
 #include "system/TestMode.h"
+#include "ui/Copy.h"
 
 #include <algorithm>
 #include <cctype>
@@ -18,45 +19,6 @@
 namespace owl {
 
 namespace {
-
-// The menu's texts.
-namespace text {
-const std::string statusAwake = "Awake with the lid closed";
-std::string statusAwakeLeft(const std::string& left) {
-    return "Awake with the lid closed (" + left + " left)";
-}
-const std::string statusAsleep = "Sleeps when the lid closes";
-const std::string statusUnknown = "Couldn’t read the sleep setting";
-const std::string letItSleep = "Let it sleep when the lid closes";
-const std::string stayAwakeLidClosed = "Stay awake with the lid closed";
-const std::string hotkeyTaken = "⌃⌥⌘L is taken by another app";
-const std::string stayAwakeFor = "Stay awake for";
-const std::vector<std::pair<int, std::string>> hourChoices = {
-    {1, "1 hour"}, {2, "2 hours"}, {4, "4 hours"}, {8, "8 hours"}};
-const std::string untilOffTitle = "Until I turn it off";
-const std::string sleepAnywayIf = "Sleep anyway if";
-const std::string batteryGuardTitle = "Battery drops to " + std::to_string(Limits::batteryFloor) + "%";
-const std::string heatGuardTitle = "Mac runs too hot";
-const std::string offlineGuardTitle =
-    "Offline for " + std::to_string(static_cast<int>(Limits::offlineFor / 60)) + " minutes";
-const std::string unpluggedGuardTitle = "Unplugged";
-const std::string screenOff = "Screen off when the lid closes";
-const std::string setUpTitle = "Set up…";
-const std::string appMenu(Names::display);
-const std::string openAtLogin = "Open at login";
-const std::string commandExample = std::string(Names::command) + " on 4h";
-const std::string copyCommandTitle = "Copy “" + commandExample + "”";
-const std::string installCommandMenu = "Install the " + std::string(Names::command) + " command…";
-const std::string aboutTitle = "About " + std::string(Names::display);
-const std::string checkForUpdatesTitle = "Check for updates…";
-const std::string autoUpdatesTitle = "Check for updates automatically";
-const std::string uninstallMenu = "Uninstall " + std::string(Names::display) + "…";
-const std::string quitTitle = "Quit";
-std::string held(const std::string& subject, const std::optional<std::string>& left) {
-    return "Held by " + subject + (left ? " (" + *left + " left)" : "");
-}
-const std::string credits = "Made by " + std::string(Names::maker) + ". " + std::string(Names::site);
-} // namespace text
 
 constexpr std::string_view via = "menu";
 
@@ -91,50 +53,53 @@ void MenuBar::build() {
 
     toggleItem_ = &menu_.add("");
     toggleItem_->action = [this](const MenuItem&) { roles_.host.toggle(via); };
-    hotkeyLine_ = info(text::hotkeyTaken);
+    hotkeyLine_ = info(std::string(Copy::hotkeyTaken));
 
-    stayAwakeItem_ = &menu_.add(text::stayAwakeFor);
+    stayAwakeItem_ = &menu_.add(std::string(Copy::stayAwakeFor));
     Menu& hours = stayAwakeItem_->makeSubmenu();
     auto stayAwake = [this](const MenuItem& sender) {
         roles_.host.stayAwake(sender.tag == 0 ? std::nullopt : std::optional<int>(sender.tag), via);
     };
-    for (const auto& [count, title] : text::hourChoices) {
+    for (const auto& [count, title] : Copy::hourChoices()) {
         MenuItem* item = checkable(hours, title, stayAwake);
         item->tag = count;
         hourItems_.emplace_back(count, item);
     }
     hours.addSeparator();
-    untilOffItem_ = checkable(hours, text::untilOffTitle, stayAwake);
+    untilOffItem_ = checkable(hours, std::string(Copy::untilOffTitle), stayAwake);
     menu_.addSeparator();
 
-    Menu& guards = menu_.add(text::sleepAnywayIf).makeSubmenu();
+    Menu& guards = menu_.add(std::string(Copy::sleepAnywayIf)).makeSubmenu();
     auto flip = [this](MenuChoice choice) { return [this, choice](const MenuItem&) { flipChoice(choice); }; };
-    batteryItem_ = checkable(guards, text::batteryGuardTitle, flip(MenuChoice::batteryGuard));
-    heatItem_ = checkable(guards, text::heatGuardTitle, flip(MenuChoice::heatGuard));
-    offlineItem_ = checkable(guards, text::offlineGuardTitle, flip(MenuChoice::offlineGuard));
-    unpluggedItem_ = checkable(guards, text::unpluggedGuardTitle, flip(MenuChoice::unpluggedGuard));
-    screenOffItem_ = checkable(menu_, text::screenOff, flip(MenuChoice::screenOffOnClose));
+    batteryItem_ = checkable(guards, Copy::batteryGuardTitle(), flip(MenuChoice::batteryGuard));
+    heatItem_ = checkable(guards, std::string(Copy::heatGuardTitle), flip(MenuChoice::heatGuard));
+    offlineItem_ = checkable(guards, Copy::offlineGuardTitle(), flip(MenuChoice::offlineGuard));
+    unpluggedItem_ =
+        checkable(guards, std::string(Copy::unpluggedGuardTitle), flip(MenuChoice::unpluggedGuard));
+    screenOffItem_ = checkable(menu_, std::string(Copy::screenOff), flip(MenuChoice::screenOffOnClose));
     menu_.addSeparator();
 
     auto setUp = [this](const MenuItem&) { roles_.host.showSetup(); };
-    setUpItem_ = &menu_.add(text::setUpTitle);
+    setUpItem_ = &menu_.add(std::string(Copy::setUpTitle));
     setUpItem_->action = setUp;
 
-    Menu& app = menu_.add(text::appMenu).makeSubmenu();
-    loginItem_ = checkable(app, text::openAtLogin,
+    Menu& app = menu_.add(Copy::appMenu()).makeSubmenu();
+    loginItem_ = checkable(app, std::string(Copy::openAtLogin),
                            [this](const MenuItem&) { roles_.login.set(!roles_.login.isOn()); });
-    copyItem_ = &app.add(text::copyCommandTitle);
+    copyItem_ = &app.add(Copy::copyCommandTitle());
     copyItem_->action = [this](const MenuItem&) { copyCommand(); };
-    installCommandItem_ = &app.add(text::installCommandMenu);
+    installCommandItem_ = &app.add(Copy::installCommandMenu());
     installCommandItem_->action = setUp;
     app.addSeparator();
-    app.add(text::aboutTitle).action = [this](const MenuItem&) { showAbout(); };
-    app.add(text::checkForUpdatesTitle).action = [this](const MenuItem&) { roles_.host.checkForUpdates(); };
-    autoUpdateItem_ =
-        checkable(app, text::autoUpdatesTitle, [this](const MenuItem&) { roles_.host.toggleAutoUpdates(); });
-    app.add(text::uninstallMenu).action = [this](const MenuItem&) { roles_.host.uninstall(); };
+    app.add(Copy::aboutTitle()).action = [this](const MenuItem&) { showAbout(); };
+    app.add(std::string(Copy::checkForUpdatesTitle)).action = [this](const MenuItem&) {
+        roles_.host.checkForUpdates();
+    };
+    autoUpdateItem_ = checkable(app, std::string(Copy::autoUpdatesTitle),
+                                [this](const MenuItem&) { roles_.host.toggleAutoUpdates(); });
+    app.add(Copy::uninstallMenu()).action = [this](const MenuItem&) { roles_.host.uninstall(); };
 
-    MenuItem& quit = menu_.add(text::quitTitle);
+    MenuItem& quit = menu_.add(std::string(Copy::quitTitle));
     quit.key = KeyEquivalent{"q", false, false, true};
     quit.action = [this](const MenuItem&) { roles_.host.quit(); };
 }
@@ -181,7 +146,8 @@ void MenuBar::refreshStatus() {
     reasonLine_->title = reason.value_or("");
     reasonLine_->hidden = !reason;
 
-    toggleItem_->title = state.awake == true ? text::letItSleep : text::stayAwakeLidClosed;
+    toggleItem_->title =
+        state.awake == true ? std::string(Copy::letItSleep) : std::string(Copy::stayAwakeLidClosed);
     toggleItem_->enabled = state.awake.has_value();
     toggleItem_->key = state.hotkeyRegistered ? KeyEquivalent{"l", true, true, true} : KeyEquivalent{};
     hotkeyLine_->hidden = state.hotkeyRegistered;
@@ -250,12 +216,12 @@ void MenuBar::flipChoice(MenuChoice choice) {
 }
 
 void MenuBar::copyCommand() {
-    roles_.pasteboard.setText(text::commandExample);
+    roles_.pasteboard.setText(Copy::commandExample());
     roles_.host.commandCopied();
 }
 
 void MenuBar::showAbout() {
-    roles_.about.show(text::credits, std::string(Names::site));
+    roles_.about.show(Copy::credits(), std::string(Names::site));
 }
 
 std::string heldText(const std::vector<Hold>& holds, double now) {
@@ -267,23 +233,22 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
     if (const std::optional<double> end = expectedEnd(std::nullopt, holds)) {
         left = shortDuration(*end - now);
     }
-    const std::string subject =
-        holds.size() == 1 ? holds.front().name : std::to_string(holds.size()) + " sessions";
-    return text::held(subject, left);
+    return Copy::held(Copy::heldSubject(holds.size(), holds.front().name),
+                      left ? std::optional<std::string_view>(*left) : std::nullopt);
 }
 
 StatusLook statusLook(std::optional<bool> awake, std::optional<double> awakeUntil,
                       const std::vector<Hold>& holds, double now) {
     if (!awake) {
-        return {text::statusUnknown, "questionmark.circle"};
+        return {std::string(Copy::statusUnknown), "questionmark.circle"};
     }
     if (!*awake) {
-        return {text::statusAsleep, "moon"};
+        return {std::string(Copy::statusAsleep), "moon"};
     }
     if (const std::optional<double> end = expectedEnd(awakeUntil, holds)) {
-        return {text::statusAwakeLeft(shortDuration(*end - now)), "sun"};
+        return {Copy::statusAwakeLeft(shortDuration(*end - now)), "sun"};
     }
-    return {text::statusAwake, "sun"};
+    return {std::string(Copy::statusAwake), "sun"};
 }
 
 namespace {

@@ -133,6 +133,17 @@ TEST_F(HudFixture, NoScreenShowsNothingButStillClearsTheOldPanel) {
     EXPECT_FALSE(hud.isShowing());
 }
 
+TEST_F(HudFixture, ANoticeFadingOutWhenTheNextFindsNoScreenStopsShowing) {
+    hud.show("First", "one", true, false, 2.2);
+    loop.advance(2.2); // the first is fading now
+    ASSERT_EQ(panels.fading.size(), 1u);
+    screens.list.clear();
+    hud.show("Second", "two", true, false, 2.2);
+    EXPECT_TRUE(panels.onScreen.empty());
+    EXPECT_FALSE(hud.isShowing()) << "nothing is on screen, so nothing may hold back an update";
+    EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
 TEST_F(HudFixture, OddStayTimesFallBackToTheDefault) {
     hud.show("T", "m", true, false, std::numeric_limits<double>::quiet_NaN());
     loop.advance(2.1);
