@@ -22,8 +22,12 @@ std::optional<double> dryCloseSetup(bool testMode, const EnvLookup& env) {
         return std::nullopt;
     }
     std::string_view text = *value;
+    // from_chars takes no plus sign; only one may stand before the digits.
     if (text.front() == '+') {
         text.remove_prefix(1);
+        if (text.empty() || text.front() == '-') {
+            return std::nullopt;
+        }
     }
     double seconds = 0;
     const char* end = text.data() + text.size();

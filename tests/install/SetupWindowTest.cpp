@@ -360,7 +360,7 @@ TEST(DryCloseSetup, OnlyAFiniteDecimalNumberInTestMode) {
     EXPECT_EQ(dryCloseSetup(true, with("0.5")), 0.5);
     EXPECT_EQ(dryCloseSetup(true, with("+2")), 2.0);
     EXPECT_EQ(dryCloseSetup(true, with("1e1")), 10.0);
-    for (const char* refused : {"", " 3", "3 ", "3s", "inf", "nan", "0x10", "three"}) {
+    for (const char* refused : {"", " 3", "3 ", "3s", "inf", "nan", "0x10", "three", "+", "+-3", "++3"}) {
         EXPECT_EQ(dryCloseSetup(true, with(refused)), std::nullopt) << refused;
     }
     EXPECT_EQ(dryCloseSetup(true, with(std::nullopt)), std::nullopt);

@@ -220,6 +220,17 @@ TEST_F(QtSetupViewTest, SheetIsAWindowModalWarningOnTheWindow) {
     EXPECT_TRUE(
         test::processUntil([&] { return view.window()->findChild<QMessageBox*>("setupSheet") == nullptr; }));
     EXPECT_EQ(seen.closes, 0);
+
+    // A script's error output that looks like markup is shown as it was written.
+    const std::string output = Copy::setupFailed("<b>install</b>: cannot stat '<img src=\"/etc/x\">'");
+    view.showSheet(Alert{output, "", {}, Alert::Style::warning});
+    sheet = view.window()->findChild<QMessageBox*>("setupSheet");
+    ASSERT_NE(sheet, nullptr);
+    const QLabel* label = sheet->findChild<QLabel*>("qt_msgbox_label");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_EQ(label->text().toStdString(), output);
+    sheet->buttons().front()->click();
 }
 
 TEST_F(QtSetupViewTest, IconIsAnOpaqueTileWithTheMoon) {

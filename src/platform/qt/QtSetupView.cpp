@@ -449,6 +449,8 @@ void QtSetupView::showSheet(const Alert& alert) {
     auto* box = new QMessageBox(icon, window_ ? window_->windowTitle() : QString(),
                                 QString::fromStdString(alert.message), QMessageBox::NoButton, window_.get());
     box->setObjectName("setupSheet");
+    // The message may carry a script's error output, which must read as written, never as markup.
+    box->setTextFormat(Qt::PlainText);
     if (!alert.informative.empty()) {
         box->setInformativeText(QString::fromStdString(alert.informative));
     }

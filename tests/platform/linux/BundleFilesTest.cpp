@@ -146,6 +146,13 @@ TEST_F(BundleFilesTest, TrashLandsInTheHomeTrashWithItsRecordEvenWithoutADataFol
     const std::string second = dir / "b/Owlstay.app";
     makeBundle(second, "app.owlstay", "1.2");
     ASSERT_FALSE(fs::exists(data()));
+    // Run from an empty folder of our own: a careless trash would leave things in the current one.
+    fs::create_directories(dir / "cwd");
+    struct Back {
+        fs::path to = fs::current_path();
+        ~Back() { fs::current_path(to); }
+    } back;
+    fs::current_path(dir / "cwd");
     auto f = files();
 
     ASSERT_EQ(f.moveToTrash(bundle()), std::nullopt);
@@ -162,8 +169,7 @@ TEST_F(BundleFilesTest, TrashLandsInTheHomeTrashWithItsRecordEvenWithoutADataFol
 
     const std::string record = readFile(trash + "/info/Owlstay.app.trashinfo");
     EXPECT_TRUE(record.starts_with("[Trash Info]\nPath=" + bundle() + "\nDeletionDate=")) << record;
-    // Nothing was left in the current folder, where a careless trash puts things.
-    EXPECT_FALSE(fs::exists(fs::current_path() / "Owlstay.app"));
+    EXPECT_TRUE(fs::is_empty(dir / "cwd"));
 }
 
 TEST_F(BundleFilesTest, TrashRecordEncodesThePathAndStampsLocalTime) {
