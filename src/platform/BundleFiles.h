@@ -17,7 +17,8 @@ public:
     virtual std::optional<std::string> bundleIdentifier(const std::string& path) = 0;
     // "CFBundleShortVersionString" of the bundle at path; absent the same way.
     virtual std::optional<std::string> bundleVersion(const std::string& path) = 0;
-    // Whether anything (file, folder or link) exists at path.
+    // Whether anything (file, folder or link) exists at path; also true when a folder on the way may
+    // not be searched, since then nothing can be ruled out.
     virtual bool exists(const std::string& path) = 0;
     // Whether the volume holding path reports itself read-only; false on any error.
     virtual bool isReadOnlyVolume(const std::string& path) = 0;

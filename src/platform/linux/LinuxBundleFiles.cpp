@@ -115,7 +115,12 @@ std::optional<std::string> LinuxBundleFiles::bundleVersion(const std::string& pa
 
 bool LinuxBundleFiles::exists(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    if (::lstat(path.c_str(), &st) == 0) {
+        return true;
+    }
+    // A folder this account may not search (/etc/sudoers.d is 0750 on some systems) cannot say no:
+    // the root-run scripts that act on the answer look again and skip what is not there.
+    return errno == EACCES;
 }
 
 bool LinuxBundleFiles::isReadOnlyVolume(const std::string& path) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -242,6 +243,32 @@ TEST_F(BundleFilesTest, AFileOnAnotherVolumeGoesToThatVolumesTrash) {
         fs::remove_all(trash, ignored);
     }
     fs::remove_all(folder, ignored);
+}
+
+TEST_F(BundleFilesTest, AFolderThatMayNotBeSearchedCannotRuleAnythingOut) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to act as another account";
+    }
+    fs::create_directories(dir / "locked");
+    test::writeFile(dir / "locked/owlstay", "");
+    ::chmod((dir / "locked").c_str(), 0750);
+    ::chmod(dir.path().c_str(), 0755);
+    LinuxBundleFiles probe(dir / "Owlstay.app", dir / "data");
+    // As an account outside the folder's group, like a user on a system with a 0750 sudoers.d.
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) {
+            ::_exit(3);
+        }
+        const bool locked = probe.exists(dir / "locked/owlstay");
+        const bool missing = probe.exists(dir / "absent");
+        ::_exit(locked && !missing ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::chmod(dir.path().c_str(), 0700);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace
