@@ -50,7 +50,7 @@ bool privateFolder(const std::string& folder) {
     return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-// A trash folder on the volume whose top folder is top, as the specification allows it: the shared
+// A trash folder on the volume whose top folder is top, by the freedesktop trash rules: the shared
 // .Trash (a real folder with the sticky bit) holding UID, else .Trash-UID; "" when neither can be used.
 std::string volumeTrash(const std::string& top) {
     const std::string base = top == "/" ? std::string() : top;
