@@ -18,4 +18,8 @@ struct RunResult {
 // error; a child ended by a signal gives 128 + the signal number. Safe to call from several threads at once.
 RunResult run(const std::string& path, const std::vector<std::string>& arguments);
 
+// The same, with the output exactly as the child wrote it: not decoded, not trimmed (the helper tools,
+// which pass other tools' output on, and their format tests).
+RunResult runRaw(const std::string& path, const std::vector<std::string>& arguments);
+
 } // namespace owl

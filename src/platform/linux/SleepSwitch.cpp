@@ -3,7 +3,7 @@
 #include "platform/linux/DetachedProcess.h"
 #include "platform/linux/InhibitorList.h"
 #include "platform/linux/SleepHolder.h"
-#include "platform/linux/ToolRun.h"
+#include "system/Run.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -177,10 +177,10 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
             return failure("the sleep inhibitor could not be taken: " +
                            (reason.empty() ? std::string("systemd-inhibit ended at once") : reason));
         }
-        const ToolResult list =
-            runTool(settings.tools.path("busctl"),
-                    {"--json=short", "--timeout=2", "call", "org.freedesktop.login1",
-                     "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListInhibitors"});
+        const RunResult list =
+            runRaw(settings.tools.path("busctl"),
+                   {"--json=short", "--timeout=2", "call", "org.freedesktop.login1",
+                    "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListInhibitors"});
         if (list.status == 0 && listsLidInhibitor(list.output, holder.pid)) {
             return {};
         }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/linux/ToolRun.h"
+#include "system/Run.h"
 #include "tests/support/TempDir.h"
 
 #include <sys/prctl.h>
@@ -48,8 +48,8 @@ public:
     }
 
     // Runs a helper in test mode against this host, with extra variables; stdout and stderr together.
-    ToolResult run(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::map<std::string, std::string>& extra = {}) const {
+    RunResult run(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::map<std::string, std::string>& extra = {}) const {
         std::vector<std::string> args{"-u",
                                       "SUDO_UID",
                                       "-u",
@@ -64,7 +64,7 @@ public:
         }
         args.push_back(program);
         args.insert(args.end(), arguments.begin(), arguments.end());
-        return runTool("/usr/bin/env", args);
+        return runRaw("/usr/bin/env", args);
     }
 
 private:

@@ -59,11 +59,11 @@ protected:
         }
     }
 
-    ToolResult pmset(const std::vector<std::string>& args,
-                     const std::map<std::string, std::string>& extra = {{"OWL_PRETEND_ROOT", "1"}}) {
+    RunResult pmset(const std::vector<std::string>& args,
+                    const std::map<std::string, std::string>& extra = {{"OWL_PRETEND_ROOT", "1"}}) {
         return host.run(pmsetTool, args, extra);
     }
-    ToolResult ioreg() { return host.run(ioregTool, registryArgs); }
+    RunResult ioreg() { return host.run(ioregTool, registryArgs); }
     std::optional<bool> pmsetReading() { return sleepDisabledFromPmset(pmset({"-g"}).output); }
 
     pid_t fakePid() const {
@@ -86,7 +86,7 @@ protected:
 
 TEST_F(SleepTools, DisableSleepStartsOneDetachedHolderAndEnableEndsIt) {
     EXPECT_EQ(pmset({"-g"}).output, "System-wide power settings:\n SleepDisabled\t\t0\n");
-    const ToolResult on = pmset({"-a", "disablesleep", "1"});
+    const RunResult on = pmset({"-a", "disablesleep", "1"});
     ASSERT_EQ(on.status, 0) << on.output;
     EXPECT_EQ(on.output, "");
     EXPECT_EQ(pmset({"-g"}).output, "System-wide power settings:\n SleepDisabled\t\t1\n");
@@ -114,7 +114,7 @@ TEST_F(SleepTools, DisableSleepStartsOneDetachedHolderAndEnableEndsIt) {
     EXPECT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
     EXPECT_EQ(record()->pid, holder) << "a second switch-on keeps the running holder";
 
-    const ToolResult off = pmset({"-a", "disablesleep", "0"});
+    const RunResult off = pmset({"-a", "disablesleep", "0"});
     EXPECT_EQ(off.status, 0) << off.output;
     EXPECT_FALSE(running(holder));
     EXPECT_FALSE(fs::exists(host.state() + "/holder"));
@@ -144,7 +144,7 @@ TEST_F(SleepTools, AHolderThatIsGoneOrAReusedPidReadsAsOff) {
 
 TEST_F(SleepTools, OnlyRootMaySwitch) {
     for (const char* value : {"1", "0"}) {
-        const ToolResult refused = pmset({"-a", "disablesleep", value}, {{"OWL_PRETEND_ROOT", "0"}});
+        const RunResult refused = pmset({"-a", "disablesleep", value}, {{"OWL_PRETEND_ROOT", "0"}});
         EXPECT_EQ(refused.status, 1);
         EXPECT_NE(refused.output.find("only root can change disablesleep"), std::string::npos)
             << refused.output;
@@ -157,7 +157,7 @@ TEST_F(SleepTools, OnlyRootMaySwitch) {
 
 TEST_F(SleepTools, ARefusedInhibitorFailsWithTheReasonAndLeavesNoRecord) {
     test::writeFile(host.tools() + "/refuse", "");
-    const ToolResult on = pmset({"-a", "disablesleep", "1"});
+    const RunResult on = pmset({"-a", "disablesleep", "1"});
     EXPECT_EQ(on.status, 1);
     EXPECT_NE(on.output.find("Failed to inhibit: Access denied"), std::string::npos) << on.output;
     EXPECT_FALSE(fs::exists(host.state() + "/holder"));
@@ -166,7 +166,7 @@ TEST_F(SleepTools, ARefusedInhibitorFailsWithTheReasonAndLeavesNoRecord) {
 
 TEST_F(SleepTools, AnInhibitorLogindDoesNotListIsEndedAndFails) {
     test::writeFile(host.tools() + "/unlisted", "");
-    const ToolResult on = pmset({"-a", "disablesleep", "1"});
+    const RunResult on = pmset({"-a", "disablesleep", "1"});
     EXPECT_EQ(on.status, 1);
     EXPECT_NE(on.output.find("logind does not list the sleep inhibitor"), std::string::npos) << on.output;
     EXPECT_FALSE(running(fakePid()));
@@ -176,7 +176,7 @@ TEST_F(SleepTools, AnInhibitorLogindDoesNotListIsEndedAndFails) {
 TEST_F(SleepTools, AMissingInhibitorToolFailsHonestly) {
     fs::remove(host.tools() + "/systemd-inhibit");
     host.tool("systemd-inhibit", "#!/nonexistent/interpreter\n");
-    const ToolResult on = pmset({"-a", "disablesleep", "1"});
+    const RunResult on = pmset({"-a", "disablesleep", "1"});
     EXPECT_EQ(on.status, 1);
     EXPECT_NE(on.output.find("cannot start the sleep inhibitor"), std::string::npos) << on.output;
     EXPECT_FALSE(fs::exists(host.state() + "/holder"));
@@ -184,7 +184,7 @@ TEST_F(SleepTools, AMissingInhibitorToolFailsHonestly) {
 
 TEST_F(SleepTools, AnUnreadableStateIsNoAnswer) {
     fs::create_directories(host.state() + "/holder");
-    const ToolResult read = pmset({"-g"});
+    const RunResult read = pmset({"-g"});
     EXPECT_EQ(read.status, 1);
     EXPECT_EQ(sleepDisabledFromPmset(read.output), std::nullopt);
     EXPECT_EQ(sleepDisabledFallback(read.output, ioreg().output), std::nullopt);
@@ -202,7 +202,7 @@ TEST_F(SleepTools, OtherArgumentsGetTheUsageText) {
                                                {"-b", "disablesleep", "1"},
                                                {"sleep"},
                                                {"-a", "disablesleep", "1", "now"}}) {
-        const ToolResult result = pmset(args);
+        const RunResult result = pmset(args);
         EXPECT_EQ(result.status, 1);
         EXPECT_TRUE(result.output.starts_with("Usage: pmset -g\n")) << result.output;
     }
@@ -217,7 +217,7 @@ TEST_F(SleepTools, SleepNowSuspendsThroughSystemctl) {
 }
 
 TEST_F(SleepTools, DisplaySleepNowNeedsX11WithDpms) {
-    const ToolResult noDisplay = pmset({"displaysleepnow"});
+    const RunResult noDisplay = pmset({"displaysleepnow"});
     EXPECT_EQ(noDisplay.status, 1);
     EXPECT_NE(noDisplay.output.find("no X11 display"), std::string::npos) << noDisplay.output;
 
@@ -228,20 +228,20 @@ TEST_F(SleepTools, DisplaySleepNowNeedsX11WithDpms) {
                               query + "'\nexit 0\n");
     };
     xset("Server does not have the DPMS Extension");
-    const ToolResult incapable = pmset({"displaysleepnow"}, display);
+    const RunResult incapable = pmset({"displaysleepnow"}, display);
     EXPECT_EQ(incapable.status, 1);
     EXPECT_NE(incapable.output.find("does not support DPMS"), std::string::npos) << incapable.output;
 
     fs::remove(host.tools() + "/xset.args");
     xset("DPMS (Energy Star):\n  Display is capable of DPMS\n  DPMS is Enabled");
-    const ToolResult off = pmset({"displaysleepnow"}, display);
+    const RunResult off = pmset({"displaysleepnow"}, display);
     EXPECT_EQ(off.status, 0) << off.output;
     EXPECT_EQ(test::readFile(host.tools() + "/xset.args"), "q\ndpms force off\n");
 }
 
 TEST_F(SleepTools, IoregReportsTheLidItsActionAndTheSetting) {
     // No lid: the clamshell line is left out and the lid reads as unknown.
-    const ToolResult none = ioreg();
+    const RunResult none = ioreg();
     EXPECT_EQ(none.status, 0);
     EXPECT_EQ(none.output, "+-o PowerState  <class OwlstayPowerState>\n  {\n"
                            "    \"AppleClamshellCausesSleep\" = Yes\n    \"SleepDisabled\" = No\n  }\n");

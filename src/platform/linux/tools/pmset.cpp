@@ -5,7 +5,7 @@
 #include "platform/linux/PowerReport.h"
 #include "platform/linux/SleepHolder.h"
 #include "platform/linux/SleepSwitch.h"
-#include "platform/linux/ToolRun.h"
+#include "system/Run.h"
 
 #include <unistd.h>
 
@@ -62,14 +62,14 @@ int displaysOff(const HelperSettings& settings) {
     if (::access(xset.c_str(), X_OK) != 0) {
         return fail("displaysleepnow: needs " + xset + " (package x11-xserver-utils) for DPMS");
     }
-    const owl::ToolResult query = owl::runTool(xset, {"q"});
+    const owl::RunResult query = owl::runRaw(xset, {"q"});
     if (query.status != 0) {
         return fail("displaysleepnow: xset cannot query the display: " + query.output);
     }
     if (query.output.find("Display is capable of DPMS") == std::string::npos) {
         return fail("displaysleepnow: the display does not support DPMS");
     }
-    const owl::ToolResult off = owl::runTool(xset, {"dpms", "force", "off"});
+    const owl::RunResult off = owl::runRaw(xset, {"dpms", "force", "off"});
     if (off.status != 0) {
         return fail("displaysleepnow: xset dpms force off failed (" + std::to_string(off.status) +
                     "): " + off.output);
