@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <fcntl.h>
@@ -15,8 +16,6 @@
 #include <thread>
 #include <vector>
 
-extern char** environ;
-
 namespace owl::test {
 
 // What a finished child printed and how it ended.
@@ -31,36 +30,8 @@ struct Finished {
 inline Finished runToEnd(const std::string& program, const std::vector<std::string>& arguments,
                          const std::map<std::string, std::optional<std::string>>& changes,
                          const std::string& scratch) {
-    std::map<std::string, std::string> env;
-    for (char** e = environ; *e != nullptr; ++e) {
-        std::string entry = *e;
-        if (auto eq = entry.find('='); eq != std::string::npos) {
-            env[entry.substr(0, eq)] = entry.substr(eq + 1);
-        }
-    }
-    for (const auto& [name, value] : changes) {
-        if (value) {
-            env[name] = *value;
-        } else {
-            env.erase(name);
-        }
-    }
-    std::vector<std::string> envText;
-    for (const auto& [name, value] : env) {
-        envText.push_back(name + "=" + value);
-    }
-    std::vector<char*> envp;
-    for (auto& e : envText) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
-    std::vector<std::string> argText{program};
-    argText.insert(argText.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& a : argText) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
+    CStringList envp(environmentWith(changes));
+    CStringList argv(commandLine(program, arguments));
 
     const std::string outPath = scratch + "/stdout";
     const std::string errPath = scratch + "/stderr";

@@ -16,42 +16,63 @@ extern char** environ;
 
 namespace owl::test {
 
+// Texts in the shape exec wants: owned strings and a null-terminated list of pointers into them.
+class CStringList {
+public:
+    explicit CStringList(std::vector<std::string> items) : texts_(std::move(items)) {
+        for (auto& text : texts_) {
+            pointers_.push_back(text.data());
+        }
+        pointers_.push_back(nullptr);
+    }
+    CStringList(const CStringList&) = delete;
+    CStringList& operator=(const CStringList&) = delete;
+    char** data() { return pointers_.data(); }
+
+private:
+    std::vector<std::string> texts_;
+    std::vector<char*> pointers_;
+};
+
+// This process's environment as NAME=value entries, with changes applied (absent values remove).
+inline std::vector<std::string>
+environmentWith(const std::map<std::string, std::optional<std::string>>& changes) {
+    std::map<std::string, std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string entry = *e;
+        if (const auto eq = entry.find('='); eq != std::string::npos) {
+            env[entry.substr(0, eq)] = entry.substr(eq + 1);
+        }
+    }
+    for (const auto& [name, value] : changes) {
+        if (value) {
+            env[name] = *value;
+        } else {
+            env.erase(name);
+        }
+    }
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : env) {
+        entries.push_back(name + "=" + value);
+    }
+    return entries;
+}
+
+// program followed by its arguments.
+inline std::vector<std::string> commandLine(const std::string& program,
+                                            const std::vector<std::string>& arguments) {
+    std::vector<std::string> line{program};
+    line.insert(line.end(), arguments.begin(), arguments.end());
+    return line;
+}
+
 // A real child process started with this process's environment plus or minus some variables.
 class ChildProcess {
 public:
     ChildProcess(const std::string& program, const std::vector<std::string>& arguments,
                  const std::map<std::string, std::optional<std::string>>& changes) {
-        std::map<std::string, std::string> env;
-        for (char** e = environ; *e != nullptr; ++e) {
-            std::string entry = *e;
-            auto eq = entry.find('=');
-            if (eq != std::string::npos) {
-                env[entry.substr(0, eq)] = entry.substr(eq + 1);
-            }
-        }
-        for (const auto& [name, value] : changes) {
-            if (value) {
-                env[name] = *value;
-            } else {
-                env.erase(name);
-            }
-        }
-        std::vector<std::string> envText;
-        for (const auto& [name, value] : env) {
-            envText.push_back(name + "=" + value);
-        }
-        std::vector<char*> envp;
-        for (auto& e : envText) {
-            envp.push_back(e.data());
-        }
-        envp.push_back(nullptr);
-        std::vector<std::string> argText{program};
-        argText.insert(argText.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (auto& a : argText) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
+        CStringList envp(environmentWith(changes));
+        CStringList argv(commandLine(program, arguments));
         if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
             pid_ = -1;
         }
