@@ -91,8 +91,8 @@ Installer::Outcome Installer::install(bool rule, bool tool) {
                 return Outcome::cancelled();
             }
             log("setup failed (" + std::to_string(error->number) + "): " + error->message);
-            return Outcome::failed(error->number == 3 ? std::string(Copy::ruleFailedCheck)
-                                                      : Copy::setupFailed(error->message));
+            return Outcome::failed(error->number == ruleCheckFailed ? std::string(Copy::ruleFailedCheck)
+                                                                    : Copy::setupFailed(error->message));
         }
     }
 

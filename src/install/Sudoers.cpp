@@ -78,7 +78,7 @@ std::vector<std::string> sudoersLines(std::string_view account, bool addRule, st
     write += " > \"$tmp\"";
     std::vector<std::string> replace{
         write,
-        tools.path("visudo") + " -cf \"$tmp\" >/dev/null || exit 3",
+        tools.path("visudo") + " -cf \"$tmp\" >/dev/null || exit " + std::to_string(ruleCheckFailed),
         tools.path("mkdir") + " -p " + shellQuote(parentFolder(file)),
         tools.path("install") + " -m 0440" + (asRoot ? " -o root -g " + tools.adminGroup : std::string()) +
             " \"$tmp\" " + f,

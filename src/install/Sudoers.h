@@ -19,8 +19,11 @@ std::string ruleLine(std::string_view account, const ToolTable& tools);
 // The two comment lines written at the top of the rule file.
 const std::array<std::string, 2>& sudoersHeader();
 
+// The exit status of a rule script whose new file failed the visudo check.
+inline constexpr int ruleCheckFailed = 3;
+
 // The shell commands that rewrite the rule file: add account's line (addRule) or remove it, keeping
-// every other account's line. A file that fails visudo makes the script exit with status 3.
+// every other account's line. A file that fails visudo makes the script exit with ruleCheckFailed.
 std::vector<std::string> sudoersLines(std::string_view account, bool addRule, std::string_view file,
                                       bool asRoot, const ToolTable& tools);
 

@@ -2,6 +2,7 @@
 
 #include "agent/AtomicWrite.h"
 #include "app/Names.h"
+#include "install/ShellQuote.h"
 #include "system/Run.h"
 
 #include <sys/stat.h>
@@ -53,7 +54,9 @@ std::optional<std::string> SystemdLoginAgent::unitText(const std::string& execut
     }
     word += "\"";
     return "[Unit]\n"
-           "Description=Owlstay\n"
+           "Description=" +
+           std::string(Names::display) +
+           "\n"
            "PartOf=" +
            sessionTarget + "\nAfter=" + sessionTarget +
            "\n\n"
@@ -73,7 +76,7 @@ std::optional<std::string> SystemdLoginAgent::write() {
         return "the app’s path cannot be written in a systemd unit";
     }
     const std::string link = wantsLink();
-    const std::string wants = link.substr(0, link.rfind('/'));
+    const std::string wants = parentFolder(link);
     if (auto error = makeFolders(wants)) {
         return error;
     }

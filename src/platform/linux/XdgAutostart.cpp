@@ -1,6 +1,8 @@
 #include "platform/linux/XdgAutostart.h"
 
 #include "agent/AtomicWrite.h"
+#include "app/Names.h"
+#include "install/ShellQuote.h"
 #include "platform/linux/DetachedProcess.h"
 #include "system/Log.h"
 
@@ -16,11 +18,6 @@
 namespace owl {
 
 namespace {
-
-std::string folderOf(const std::string& path) {
-    const auto slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string("/") : path.substr(0, slash);
-}
 
 // The [Desktop Entry] keys of an entry file; empty when it cannot be read.
 std::map<std::string, std::string> entryKeys(const std::string& path) {
@@ -103,7 +100,9 @@ std::optional<std::string> XdgAutostart::entryText(const std::string& executable
     quoted += "\"";
     return "[Desktop Entry]\n"
            "Type=Application\n"
-           "Name=Owlstay\n"
+           "Name=" +
+           std::string(Names::display) +
+           "\n"
            "Comment=Keeps the computer awake on demand, also with the lid closed\n"
            "Exec=" +
            quoted +
@@ -117,7 +116,7 @@ std::optional<std::string> XdgAutostart::registerApp() {
     if (!text) {
         return "the app’s path cannot be written in an autostart entry";
     }
-    if (auto error = makeFolders(folderOf(entry_))) {
+    if (auto error = makeFolders(parentFolder(entry_))) {
         return error;
     }
     return writeAtomically(entry_, *text);
@@ -153,7 +152,7 @@ LoginStatus XdgAutostart::status() {
 void XdgAutostart::openLoginItemsSettings() {
     // Desktops keep their start-up settings in different places; the folder of entries is common to all.
     if (opener_.empty() || ::access(opener_.c_str(), X_OK) != 0 ||
-        startDetached({opener_, folderOf(entry_)}, STDERR_FILENO).pid < 0) {
+        startDetached({opener_, parentFolder(entry_)}, STDERR_FILENO).pid < 0) {
         log("login item: no settings to open here; the entry is " + entry_);
     }
 }

@@ -1,4 +1,5 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
+#include "agent/AtomicWrite.h"
 #include "app/Controller.h"
 #include "app/Entry.h"
 #include "app/Names.h"
@@ -62,15 +63,7 @@ namespace {
 // The log's folder exists from the start, as the Logs folder does on macOS; the log itself never
 // creates folders.
 void makeLogFolder() {
-    std::string folder = owl::Paths::log();
-    folder.erase(folder.rfind('/'));
-    std::string partial;
-    for (std::size_t i = 1; i <= folder.size(); ++i) {
-        if (i == folder.size() || folder[i] == '/') {
-            partial = folder.substr(0, i);
-            ::mkdir(partial.c_str(), 0755);
-        }
-    }
+    owl::makeFolders(owl::parentFolder(owl::Paths::log())); // a failure only costs the log lines
 }
 
 } // namespace
