@@ -83,45 +83,11 @@ bool Mover::handOffAtLaunch() {
     return true;
 }
 
-bool Mover::offerUpdateAtLaunch() {
-    if (installedIsOtherApp()) {
-        return false;
-    }
-    const auto plan = launchPlanNow();
-    if (!plan || plan->kind != LaunchPlan::Kind::offerUpdate) {
-        return false;
-    }
-    return offer();
-}
-
-bool Mover::offer() {
-    if (installedIsOtherApp()) {
-        return false;
-    }
-    const auto plan = launchPlanNow();
-    if (!plan) {
-        return false;
-    }
-    const bool readOnly = onReadOnlyVolume();
-    if (plan->kind == LaunchPlan::Kind::stay || plan->kind == LaunchPlan::Kind::handOff) {
-        return false;
-    }
-    const bool update = plan->kind == LaunchPlan::Kind::offerUpdate;
-    if (setting_.testMode) {
-        if (update) {
-            log("test mode: would offer to update " + plan->from + " in " + setting_.applications + " to " +
-                std::string(Names::version));
-        } else {
-            log(std::string("test mode: would offer to ") + (readOnly ? "copy" : "move") + " to " +
-                setting_.applications);
-        }
-        return false;
-    }
-
+Alert offerAlert(bool update, bool readOnly, std::string_view installedVersion) {
     Alert alert;
     if (update) {
         alert.message = Copy::updateTitle(Names::version);
-        alert.informative = Copy::updateMessage(plan->from);
+        alert.informative = Copy::updateMessage(installedVersion);
         alert.buttons = {std::string(Copy::update), std::string(Copy::notNow)};
     } else if (readOnly) {
         alert.message = Copy::copyTitle();
@@ -132,7 +98,37 @@ bool Mover::offer() {
         alert.informative = std::string(Copy::moveMessage);
         alert.buttons = {std::string(Copy::moveButton), std::string(Copy::notNow)};
     }
-    if (alerts_.run(alert) != 0) {
+    return alert;
+}
+
+bool Mover::offerUpdateAtLaunch() {
+    const auto plan = launchPlanNow();
+    return plan && plan->kind == LaunchPlan::Kind::offerUpdate && offer(*plan);
+}
+
+bool Mover::offer() {
+    const auto plan = launchPlanNow();
+    return plan && offer(*plan);
+}
+
+bool Mover::offer(const LaunchPlan& plan) {
+    if (plan.kind == LaunchPlan::Kind::stay || plan.kind == LaunchPlan::Kind::handOff) {
+        return false;
+    }
+    const bool readOnly = onReadOnlyVolume();
+    const bool update = plan.kind == LaunchPlan::Kind::offerUpdate;
+    if (setting_.testMode) {
+        if (update) {
+            log("test mode: would offer to update " + plan.from + " in " + setting_.applications + " to " +
+                std::string(Names::version));
+        } else {
+            log(std::string("test mode: would offer to ") + (readOnly ? "copy" : "move") + " to " +
+                setting_.applications);
+        }
+        return false;
+    }
+
+    if (alerts_.run(offerAlert(update, readOnly, plan.from)) != 0) {
         return false;
     }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/LaunchPlan.h"
+#include "platform/Alerts.h"
 #include "system/Environment.h"
 
 #include <functional>
@@ -60,6 +61,7 @@ public:
     // Replaces the installed copy with this one, hands over to it with argument and asks to terminate;
     // absent on success, else the file-system error that stopped it.
     std::optional<std::string> moveOrCopy(std::string_view argument);
+
     // Clears the download quarantine flag on target, but only when it is an exact copy of this bundle.
     void clearQuarantine(const std::string& target);
     // Starts target with argument once this process has exited.
@@ -68,6 +70,8 @@ public:
     std::vector<std::string> handOffCommand(const std::string& target, std::string_view argument);
 
 private:
+    bool offer(const LaunchPlan& plan);
+
     BundleFiles& files_;
     Alerts& alerts_;
     const ToolTable& tools_;
@@ -75,5 +79,8 @@ private:
     StartDetached startDetached_;
     std::function<void()> terminate_;
 };
+
+// The offer for the running copy: update an older installed copy, copy from a read-only volume, or move.
+Alert offerAlert(bool update, bool readOnly, std::string_view installedVersion);
 
 } // namespace owl

@@ -35,6 +35,21 @@ Uninstaller::Uninstaller(Alerts& alerts, AdminRunner& admin, PreferencesStore& p
     : alerts_(alerts), admin_(admin), preferences_(preferences), login_(login), files_(files), tools_(tools),
       setting_(std::move(setting)) {}
 
+Alert uninstallConfirmation(const std::vector<std::string>& entries, bool turnsSleepBack, bool asksPassword) {
+    Alert confirm;
+    confirm.message = Copy::uninstallTitle();
+    confirm.informative = std::string(turnsSleepBack ? Copy::uninstallTurnsOff : Copy::uninstallRemoves);
+    for (const auto& entry : entries) {
+        confirm.informative += "\n- " + entry;
+    }
+    if (asksPassword) {
+        confirm.informative += "\n\n" + std::string(Copy::passwordOnce);
+    }
+    confirm.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
+    confirm.style = Alert::Style::critical;
+    return confirm;
+}
+
 bool Uninstaller::run() {
     Findings found;
     // A name the rule cannot hold never had a line, and never reaches a script.
@@ -59,18 +74,8 @@ bool Uninstaller::run() {
     entries.push_back(Copy::removesSettings());
     entries.emplace_back(Copy::removesApp);
 
-    Alert confirm;
-    confirm.message = Copy::uninstallTitle();
-    confirm.informative = std::string(found.sleepOffByApp ? Copy::uninstallTurnsOff : Copy::uninstallRemoves);
-    for (const auto& entry : entries) {
-        confirm.informative += "\n- " + entry;
-    }
-    if (found.removeRule || !found.files.empty() || helperThere) {
-        confirm.informative += "\n\n" + std::string(Copy::passwordOnce);
-    }
-    confirm.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
-    confirm.style = Alert::Style::critical;
-    if (alerts_.run(confirm) != 0) {
+    const bool asksPassword = found.removeRule || !found.files.empty() || helperThere;
+    if (alerts_.run(uninstallConfirmation(entries, found.sleepOffByApp, asksPassword)) != 0) {
         return false;
     }
 

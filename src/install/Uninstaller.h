@@ -1,13 +1,14 @@
 #pragma once
 
 #include "app/Paths.h"
+#include "platform/Alerts.h"
 
 #include <string>
+#include <vector>
 
 namespace owl {
 
 class AdminRunner;
-class Alerts;
 class BundleFiles;
 class LoginSwitch;
 class PreferencesStore;
@@ -44,5 +45,8 @@ private:
     const ToolTable& tools_;
     UninstallSetting setting_;
 };
+
+// The confirmation listing entries; turnsSleepBack and asksPassword add their sentences.
+Alert uninstallConfirmation(const std::vector<std::string>& entries, bool turnsSleepBack, bool asksPassword);
 
 } // namespace owl

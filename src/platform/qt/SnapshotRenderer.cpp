@@ -2,7 +2,9 @@
 
 #include "app/Names.h"
 #include "install/LoginSwitch.h"
+#include "install/Mover.h"
 #include "install/SetupCards.h"
+#include "install/Uninstaller.h"
 #include "logic/Durations.h"
 #include "platform/AboutPanel.h"
 #include "platform/Pasteboard.h"
@@ -346,18 +348,11 @@ void renderMenus(Writer& out) {
 
 // The alerts of the mover, setup and the uninstaller, as message boxes.
 void renderAlerts(Writer& out) {
-    Alert move;
-    move.message = Copy::moveTitle();
-    move.informative = std::string(Copy::moveMessage);
-    move.buttons = {std::string(Copy::moveButton), std::string(Copy::notNow)};
-    Alert uninstall;
-    uninstall.message = Copy::uninstallTitle();
-    uninstall.informative = std::string(Copy::uninstallTurnsOff) + "\n- " + Copy::removesRule() + "\n- " +
-                            Copy::removesCommand() + "\n- " + std::string(Copy::openAtLogin) + "\n- " +
-                            Copy::removesSettings() + "\n- " + std::string(Copy::removesApp) + "\n\n" +
-                            std::string(Copy::passwordOnce);
-    uninstall.buttons = {std::string(Copy::uninstallButton), std::string(Copy::cancel)};
-    uninstall.style = Alert::Style::critical;
+    const Alert move = offerAlert(false, false, "");
+    const Alert uninstall =
+        uninstallConfirmation({Copy::removesRule(), Copy::removesCommand(), std::string(Copy::openAtLogin),
+                               Copy::removesSettings(), std::string(Copy::removesApp)},
+                              true, true);
     Alert failed;
     failed.message = std::string(Copy::ruleFailedCheck);
     failed.style = Alert::Style::warning;
