@@ -30,10 +30,7 @@ namespace owl::test {
 // files in a temporary folder.
 class ControllerFixture : public ::testing::Test {
 protected:
-    ControllerFixture() {
-        fake.power.battery(80, false);
-        fake.clock.wall = 1'750'000'000.0;
-    }
+    ControllerFixture() { fake.power.battery(80, false); }
 
     ControllerFiles files() const { return {dir.path(), dir / "holds", dir / "status.json"}; }
 

@@ -180,7 +180,7 @@ TEST_F(ControllerPoll, StatusWriteFailureIsLoggedOnce) {
     poll();
     const Lines lines = takeLog();
     const auto failures = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("status: couldn't write " + std::string(), 0) == 0;
+        return line.rfind("status: couldn't write ", 0) == 0;
     });
     EXPECT_EQ(failures, 1);
     ASSERT_EQ(::rmdir(files().status.c_str()), 0);

@@ -19,7 +19,6 @@ protected:
         };
         h.makeController = [this] {
             make();
-            // Work runs as soon as it is asked for, as if the work queue were idle.
             return std::move(controller);
         };
         return h;
@@ -51,32 +50,29 @@ TEST_F(Entry, GivesWayToTheHandOff) {
 
 TEST_F(Entry, RunsAndRoutesTheFourSignalsOnTheMainThread) {
     // SIGTERM takes the same road; the process tests send both to the real app.
-    {
-        fake.copies.copies = {{ownPid, false}, {77, true}};
-        // Runs once launching has finished.
+    fake.copies.copies = {{ownPid, false}, {77, true}};
+    // Runs once launching has finished.
+    fake.loop.post([&] {
         fake.loop.post([&] {
-            fake.loop.post([&] {
-                EXPECT_TRUE(fake.loop.raise(SIGUSR1));
-                EXPECT_TRUE(fake.loop.raise(SIGUSR2));
-                EXPECT_FALSE(fake.loop.exitCode());
-                EXPECT_TRUE(fake.loop.raise(SIGINT));
-                EXPECT_TRUE(fake.loop.hasSignal(SIGTERM));
-            });
+            settle(); // the launch restoration and the first poll
+            EXPECT_TRUE(fake.loop.raise(SIGUSR1));
+            settle();
+            EXPECT_EQ(machine.calls, std::vector<std::string>{"sudo 1 SIGUSR1"});
+            EXPECT_TRUE(fake.loop.raise(SIGUSR2));
+            EXPECT_FALSE(fake.loop.exitCode());
+            EXPECT_TRUE(fake.loop.raise(SIGINT));
+            EXPECT_TRUE(fake.loop.hasSignal(SIGTERM));
         });
+    });
 
-        EXPECT_EQ(processEntry(fake.platform, ownPid, hooks()), 0);
-        EXPECT_EQ(fake.loop.exitCode(), 0);
-        EXPECT_TRUE(fake.shell.accessory);
-        EXPECT_TRUE(fake.notifications.posted.empty());
-        ASSERT_FALSE(log.lines().empty());
-        EXPECT_EQ(log.lines().front().rfind("started 1.3.3 (/Applications/Owlstay.app)", 0), 0u);
-        EXPECT_EQ(log.lines().back(), "quit");
-        bool sawMenu = false;
-        for (const auto& line : log.lines()) {
-            sawMenu |= line.rfind("menu:\n", 0) == 0;
-        }
-        EXPECT_TRUE(sawMenu);
-    }
+    EXPECT_EQ(processEntry(fake.platform, ownPid, hooks()), 0);
+    EXPECT_EQ(fake.loop.exitCode(), 0);
+    EXPECT_TRUE(fake.shell.accessory);
+    EXPECT_TRUE(fake.notifications.posted.empty());
+    ASSERT_FALSE(log.lines().empty());
+    EXPECT_EQ(log.lines().front().rfind("started 1.3.3 (/Applications/Owlstay.app)", 0), 0u);
+    EXPECT_EQ(log.lines().back(), "quit");
+    EXPECT_TRUE(loggedStarting("menu:\n"));
 }
 
 } // namespace

@@ -20,9 +20,8 @@ using test::readFile;
 using test::TempDir;
 using test::writeFile;
 
-const std::string header = "# Owlstay: lets each account below switch lid sleep without typing a password.\n"
-                           "# It allows these two exact commands and nothing else. Remove: sudo rm "
-                           "/etc/sudoers.d/owlstay\n";
+// The rule file's two comment lines; their wording is pinned by the plan tests.
+const std::string header = sudoersHeader()[0] + "\n" + sudoersHeader()[1] + "\n";
 
 class AdminScripts : public ::testing::Test {
 protected:

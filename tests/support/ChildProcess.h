@@ -74,7 +74,9 @@ public:
         CStringList envp(environmentWith(changes));
         CStringList argv(commandLine(program, arguments));
         if (::posix_spawn(&pid_, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0) {
+            // As a shell says of a command it cannot run; never a pid that waitpid or kill would widen.
             pid_ = -1;
+            status_ = notStarted;
         }
     }
     ~ChildProcess() {
@@ -86,11 +88,17 @@ public:
     ChildProcess(const ChildProcess&) = delete;
     ChildProcess& operator=(const ChildProcess&) = delete;
 
+    static constexpr int notStarted = 127;
+
     pid_t pid() const { return pid_; }
-    void signal(int signo) const { ::kill(pid_, signo); }
+    void signal(int signo) const {
+        if (pid_ > 0) {
+            ::kill(pid_, signo);
+        }
+    }
 
     // The exit status once the child has exited normally within timeout; -signal when a signal
-    // killed it; absent while it still runs.
+    // killed it; notStarted when it could not start; absent while it still runs.
     std::optional<int> wait(std::chrono::milliseconds timeout) {
         const auto end = std::chrono::steady_clock::now() + timeout;
         while (!status_) {
