@@ -1,5 +1,7 @@
 #include "agent/AtomicWrite.h"
 
+#include "system/Text.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,10 +13,6 @@
 namespace owl {
 
 namespace {
-
-std::string errorText(int number) {
-    return std::strerror(number);
-}
 
 std::optional<std::string> writeAll(const std::string& path, std::string_view bytes) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

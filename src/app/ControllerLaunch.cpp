@@ -3,7 +3,6 @@
 
 #include "app/Names.h"
 #include "app/SetupFlow.h"
-#include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
 #include "install/Updater.h"
 #include "logic/Durations.h"

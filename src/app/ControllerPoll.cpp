@@ -4,7 +4,6 @@
 
 #include "agent/HoldsStore.h"
 #include "agent/Status.h"
-#include "app/Names.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
 #include "install/ShellQuote.h"
@@ -18,7 +17,6 @@
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -116,11 +114,7 @@ void Controller::applyPoll(PollInputs inputs) {
 
     if (reading == false) {
         if (awakeUntil_) {
-            if (Prefs::awakeUntil(prefs)) {
-                Prefs::setAwakeUntil(prefs, std::nullopt);
-            }
-            awakeUntil_.reset();
-            picked_.reset();
+            setTimer(std::nullopt, std::nullopt);
         }
         if (markerExpired(Prefs::enabledMarker(prefs), now)) {
             Prefs::clearEnabledMarker(prefs);

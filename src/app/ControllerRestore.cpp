@@ -35,11 +35,7 @@ void Controller::finishRestore(bool restored, bool leftOver) {
     if (restored) {
         log("Restored normal sleep left on from a previous session");
         Prefs::clearEnabledMarker(prefs);
-        if (Prefs::awakeUntil(prefs)) {
-            Prefs::setAwakeUntil(prefs, std::nullopt);
-        }
-        awakeUntil_.reset();
-        picked_.reset();
+        setTimer(std::nullopt, std::nullopt);
         Holds::removeAll(parts_.files.holds);
     } else if (leftOver) {
         log("launch: sleep was left on from a previous session, and sudo wants a password to restore it");
@@ -66,9 +62,7 @@ void Controller::restoreSleep(bool promptAllowed) {
         return;
     }
     log("quit: disablesleep -> 0, normal sleep is back");
-    if (Prefs::awakeUntil(prefs)) {
-        Prefs::setAwakeUntil(prefs, std::nullopt);
-    }
+    Prefs::setAwakeUntil(prefs, std::nullopt);
     Prefs::clearEnabledMarker(prefs);
 }
 

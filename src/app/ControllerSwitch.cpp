@@ -217,9 +217,7 @@ void Controller::keepActivity(bool on) {
 
 void Controller::setTimer(std::optional<double> until, std::optional<int> hours) {
     PreferencesStore& prefs = platform_.preferences;
-    if (Prefs::awakeUntil(prefs) != until) {
-        Prefs::setAwakeUntil(prefs, until);
-    }
+    Prefs::setAwakeUntil(prefs, until);
     awakeUntil_ = until;
     picked_ = hours && until ? std::optional<PickedTimer>(PickedTimer{*hours, *until}) : std::nullopt;
 }

@@ -2,6 +2,7 @@
 
 #include "install/ShellQuote.h"
 #include "install/Sudoers.h"
+#include "system/SleepControl.h"
 #include "system/ToolTable.h"
 
 namespace owl {
@@ -51,7 +52,7 @@ std::optional<std::string> installScript(const InstallPlan& plan, const ToolTabl
 std::optional<std::string> uninstallScript(const UninstallPlan& plan, const ToolTable& tools) {
     std::vector<std::string> commands;
     if (plan.turnOff) {
-        commands.push_back(tools.path("pmset") + " -a disablesleep 0");
+        commands.push_back(pmsetCommand(tools, false));
     }
     if (plan.ruleUser) {
         append(commands, sudoersLines(*plan.ruleUser, false, plan.sudoersFile, plan.asRoot, tools));

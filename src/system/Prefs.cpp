@@ -83,6 +83,9 @@ std::optional<double> awakeUntil(PreferencesStore& store) {
 }
 
 void setAwakeUntil(PreferencesStore& store, std::optional<double> until) {
+    if (awakeUntil(store) == until) {
+        return; // nothing to write
+    }
     if (until) {
         store.set(domain(), awakeUntilKey, *until);
     } else {

@@ -19,7 +19,8 @@ namespace Prefs {
 // The domain of every key here.
 const std::string& domain();
 
-// "AwakeUntil": when the keep-awake timer ends; absent for no end. Absent removes the key.
+// "AwakeUntil": when the keep-awake timer ends; absent for no end. Absent removes the key; the value
+// already stored writes nothing.
 std::optional<double> awakeUntil(PreferencesStore& store);
 void setAwakeUntil(PreferencesStore& store, std::optional<double> until);
 

@@ -12,7 +12,6 @@
 #include "system/TestMode.h"
 #include "ui/Copy.h"
 
-#include <algorithm>
 #include <cctype>
 #include <filesystem>
 
