@@ -1,6 +1,7 @@
 #include "platform/qt/QtSetupView.h"
 
 #include "platform/qt/GlyphPainter.h"
+#include "platform/qt/QtAlerts.h"
 #include "ui/GlyphGeometry.h"
 
 #include <QApplication>
@@ -443,27 +444,13 @@ void QtSetupView::close() {
 }
 
 void QtSetupView::showSheet(const Alert& alert) {
-    const QMessageBox::Icon icon = alert.style == Alert::Style::informational ? QMessageBox::Information
-                                   : alert.style == Alert::Style::warning     ? QMessageBox::Warning
-                                                                              : QMessageBox::Critical;
-    auto* box = new QMessageBox(icon, window_ ? window_->windowTitle() : QString(),
-                                QString::fromStdString(alert.message), QMessageBox::NoButton, window_.get());
+    // The alerts' own box (plain text: the message may carry a script's error output), here as a
+    // sheet on the window that closes itself.
+    QMessageBox* box = makeAlertBox(alert).release();
+    box->setParent(window_.get(), box->windowFlags());
     box->setObjectName("setupSheet");
-    // The message may carry a script's error output, which must read as written, never as markup.
-    box->setTextFormat(Qt::PlainText);
-    if (!alert.informative.empty()) {
-        box->setInformativeText(QString::fromStdString(alert.informative));
-    }
-    if (alert.buttons.empty()) {
-        box->addButton(QMessageBox::Ok);
-    } else {
-        // The first is the default; the others stand to its left.
-        for (const auto& title : alert.buttons) {
-            QPushButton* button = box->addButton(QString::fromStdString(title), QMessageBox::AcceptRole);
-            if (!box->defaultButton()) {
-                box->setDefaultButton(button);
-            }
-        }
+    if (window_) {
+        box->setWindowTitle(window_->windowTitle());
     }
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(window_ ? Qt::WindowModal : Qt::ApplicationModal);
