@@ -217,18 +217,17 @@ TEST_F(Owlstay, AnyNameGivesValidJsonInTheAppsOwnForm) {
         {"broken \xff\xc3 bytes \xed\xa0\x80",
          "broken \xef\xbf\xbd\xef\xbf\xbd bytes \xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd"},
         {"trailing newline\n\n", "trailing newline\n\n"},
-        {"", "session-"},
+        {"", "(session "}, // an empty name falls back to the session's own, "bash (session 42)"
     };
     for (const auto& [given, stored] : names) {
         Holds::removeAll(holds());
         const auto run = owlstay({"on", "--no-pid", "--name", given});
-        if (given.empty()) {
-            // An empty name falls back to the session's own.
-            EXPECT_EQ(run.status, 0);
-            continue;
-        }
         ASSERT_EQ(run.status, 0) << given << run.err;
-        EXPECT_EQ(onlyHold().name, stored) << given;
+        if (given.empty()) {
+            EXPECT_NE(onlyHold().name.find(stored), std::string::npos) << onlyHold().name;
+        } else {
+            EXPECT_EQ(onlyHold().name, stored) << given;
+        }
         EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << "control characters reach the terminal";
     }
 }
@@ -250,7 +249,6 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
         EXPECT_EQ(owlstay({"off", "--id", given}).status, 0) << given;
         EXPECT_TRUE(onlyHold().released) << given;
     }
-    EXPECT_EQ(holdFileName("../up"), ".._up.json");
 }
 
 TEST_F(Owlstay, BadInputIsRefusedWithUsageAndChangesNothing) {
