@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace owl {
 namespace {
@@ -155,31 +156,38 @@ TEST_F(SleepTools, OnlyRootMaySwitch) {
     EXPECT_EQ(pmset({"-g"}, {{"OWL_PRETEND_ROOT", "0"}}).status, 0);
 }
 
-TEST_F(SleepTools, ARefusedInhibitorFailsWithTheReasonAndLeavesNoRecord) {
-    test::writeFile(host.tools() + "/refuse", "");
-    const RunResult on = pmset({"-a", "disablesleep", "1"});
-    EXPECT_EQ(on.status, 1);
-    EXPECT_NE(on.output.find("Failed to inhibit: Access denied"), std::string::npos) << on.output;
-    EXPECT_FALSE(fs::exists(host.state() + "/holder"));
-    EXPECT_EQ(pmsetReading(), false);
-}
-
-TEST_F(SleepTools, AnInhibitorLogindDoesNotListIsEndedAndFails) {
-    test::writeFile(host.tools() + "/unlisted", "");
-    const RunResult on = pmset({"-a", "disablesleep", "1"});
-    EXPECT_EQ(on.status, 1);
-    EXPECT_NE(on.output.find("logind does not list the sleep inhibitor"), std::string::npos) << on.output;
-    EXPECT_FALSE(running(fakePid()));
-    EXPECT_FALSE(fs::exists(host.state() + "/holder"));
-}
-
-TEST_F(SleepTools, AMissingInhibitorToolFailsHonestly) {
-    fs::remove(host.tools() + "/systemd-inhibit");
-    host.tool("systemd-inhibit", "#!/nonexistent/interpreter\n");
-    const RunResult on = pmset({"-a", "disablesleep", "1"});
-    EXPECT_EQ(on.status, 1);
-    EXPECT_NE(on.output.find("cannot start the sleep inhibitor"), std::string::npos) << on.output;
-    EXPECT_FALSE(fs::exists(host.state() + "/holder"));
+TEST_F(SleepTools, AnInhibitorThatFailsEndsTheSwitchWithTheReasonAndNoRecord) {
+    struct Case {
+        const char* name;
+        std::function<void()> arrange; // undone by the next row's arrangement or left for the last
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"refused", [&] { test::writeFile(host.tools() + "/refuse", ""); },
+         "Failed to inhibit: Access denied"},
+        {"not listed by logind",
+         [&] {
+             fs::remove(host.tools() + "/refuse");
+             test::writeFile(host.tools() + "/unlisted", "");
+         },
+         "logind does not list the sleep inhibitor"},
+        {"cannot start",
+         [&] {
+             fs::remove(host.tools() + "/unlisted");
+             host.tool("systemd-inhibit", "#!/nonexistent/interpreter\n");
+         },
+         "cannot start the sleep inhibitor"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.arrange();
+        const RunResult on = pmset({"-a", "disablesleep", "1"});
+        EXPECT_EQ(on.status, 1);
+        EXPECT_NE(on.output.find(c.message), std::string::npos) << on.output;
+        EXPECT_FALSE(fs::exists(host.state() + "/holder"));
+        EXPECT_EQ(pmsetReading(), false);
+        EXPECT_FALSE(running(fakePid())) << "a holder that was started is ended again";
+    }
 }
 
 TEST_F(SleepTools, AnUnreadableStateIsNoAnswer) {
