@@ -140,7 +140,7 @@ void run(std::string_view reason, std::optional<int> batteryPercent, bool lidClo
     if (!executableFile(script)) {
         return;
     }
-    ChildSpec spec{.path = script,
+    ChildLaunch launch{.path = script,
                    .environment = environmentWith({
                        {"OWL_REASON", std::string(reason)},
                        {"OWL_BATTERY", batteryPercent ? std::to_string(*batteryPercent) : std::string()},
@@ -149,7 +149,7 @@ void run(std::string_view reason, std::optional<int> batteryPercent, bool lidClo
                    .workingDirectory = home};
 
     const auto start = Clock::now();
-    const StartedChild child = startChild(spec);
+    const StartedChild child = startChild(launch);
     if (!child.started()) {
         log("before-sleep: couldn't run " + script + ": " + errorText(child.error));
         return;

@@ -42,7 +42,7 @@ struct SpawnSetup {
 
 } // namespace
 
-StartedChild startChild(const ChildSpec& spec) {
+StartedChild startChild(const ChildLaunch& launch) {
     StartedChild child;
     int pipeEnds[2];
 #ifdef __APPLE__
@@ -68,29 +68,29 @@ StartedChild startChild(const ChildSpec& spec) {
     posix_spawnattr_setsigdefault(&setup.attributes, &all);
     posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-    if (spec.capture == Capture::errorOnly) {
+    if (launch.capture == Capture::errorOnly) {
         posix_spawn_file_actions_addopen(&setup.actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     } else {
         posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDOUT_FILENO);
     }
     posix_spawn_file_actions_adddup2(&setup.actions, pipeEnds[1], STDERR_FILENO);
-    if (spec.workingDirectory) {
-        posix_spawn_file_actions_addchdir_np(&setup.actions, spec.workingDirectory->c_str());
+    if (launch.workingDirectory) {
+        posix_spawn_file_actions_addchdir_np(&setup.actions, launch.workingDirectory->c_str());
     }
 
-    std::vector<std::string> argText{spec.path};
-    argText.insert(argText.end(), spec.arguments.begin(), spec.arguments.end());
+    std::vector<std::string> argText{launch.path};
+    argText.insert(argText.end(), launch.arguments.begin(), launch.arguments.end());
     auto argv = pointers(argText);
     std::vector<std::string> envText;
     std::vector<char*> envp;
-    if (spec.environment) {
-        envText = *spec.environment;
+    if (launch.environment) {
+        envText = *launch.environment;
         envp = pointers(envText);
     }
 
     pid_t pid = -1;
-    const int failed = ::posix_spawn(&pid, spec.path.c_str(), &setup.actions, &setup.attributes, argv.data(),
-                                     spec.environment ? envp.data() : environ);
+    const int failed = ::posix_spawn(&pid, launch.path.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                     launch.environment ? envp.data() : environ);
     ::close(pipeEnds[1]);
     if (failed != 0) {
         ::close(pipeEnds[0]);

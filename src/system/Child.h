@@ -13,7 +13,7 @@ namespace owl {
 enum class Capture { outputAndError, errorOnly };
 
 // What to start: an executable by path with its arguments, never through a shell.
-struct ChildSpec {
+struct ChildLaunch {
     std::string path;
     std::vector<std::string> arguments = {};
     // "NAME=value" entries; absent inherits this process's environment.
@@ -34,7 +34,7 @@ struct StartedChild {
 // Starts a child with default signal handling and an empty signal mask. Standard input is inherited.
 // The pipe is close-on-exec, so children started at the same time from other threads never hold
 // each other's pipes open.
-StartedChild startChild(const ChildSpec& spec);
+StartedChild startChild(const ChildLaunch& launch);
 
 // Reads fd until end of file, then closes it.
 std::string readToEnd(int fd);
