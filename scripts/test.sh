@@ -3,6 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
+scripts/check-layers.sh
 scripts/build.sh dev
 ctest --preset dev -j2
 scripts/build.sh asan

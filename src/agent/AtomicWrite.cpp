@@ -1,6 +1,6 @@
 #include "agent/AtomicWrite.h"
 
-#include "system/Text.h"
+#include "base/Text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #include "agent/Status.h"
 
 #include "agent/AtomicWrite.h"
-#include "app/Names.h"
+#include "base/Names.h"
 #include "logic/Durations.h"
 #include "logic/HoldJson.h"
 #include "logic/Numbers.h"

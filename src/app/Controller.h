@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AwayTracker.h"
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "logic/Forecast.h"
 #include "logic/Hold.h"
 #include "logic/Lid.h"

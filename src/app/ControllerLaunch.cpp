@@ -1,10 +1,10 @@
 // The launch wiring, the reveal notice, the menu's preparation and the update hooks.
 #include "app/Controller.h"
 
-#include "app/Names.h"
+#include "app/OpenUpdatePage.h"
 #include "app/SetupFlow.h"
 #include "app/UpdateAdapter.h"
-#include "install/Updater.h"
+#include "base/Names.h"
 #include "logic/Durations.h"
 #include "platform/AppShell.h"
 #include "platform/Clock.h"

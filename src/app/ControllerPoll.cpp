@@ -6,7 +6,7 @@
 #include "agent/Status.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
-#include "install/ShellQuote.h"
+#include "base/ShellQuote.h"
 #include "logic/Holds.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"

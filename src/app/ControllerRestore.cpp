@@ -2,9 +2,9 @@
 #include "app/Controller.h"
 
 #include "agent/HoldsStore.h"
-#include "app/Names.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
+#include "base/Names.h"
 #include "platform/Clock.h"
 #include "system/Log.h"
 #include "system/Power.h"

@@ -3,8 +3,8 @@
 #include "app/Controller.h"
 
 #include "agent/HoldsStore.h"
-#include "app/Names.h"
 #include "app/SleepSwitch.h"
+#include "base/Names.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
 #include "system/Log.h"

@@ -1,7 +1,7 @@
 #include "app/Entry.h"
 
 #include "app/Controller.h"
-#include "app/Names.h"
+#include "base/Names.h"
 #include "platform/AppShell.h"
 #include "platform/Loop.h"
 #include "platform/Notifications.h"

@@ -1,7 +1,7 @@
 #include "install/Mover.h"
 
-#include "app/Names.h"
-#include "install/ShellQuote.h"
+#include "base/Names.h"
+#include "base/ShellQuote.h"
 #include "platform/Alerts.h"
 #include "platform/BundleFiles.h"
 #include "system/Log.h"

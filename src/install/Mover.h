@@ -1,8 +1,8 @@
 #pragma once
 
+#include "base/Environment.h"
 #include "logic/LaunchPlan.h"
 #include "platform/Alerts.h"
-#include "system/Environment.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "install/Scripts.h"
 
-#include "install/ShellQuote.h"
+#include "base/ShellQuote.h"
 #include "install/Sudoers.h"
 #include "system/SleepControl.h"
 #include "system/ToolTable.h"

@@ -1,10 +1,10 @@
 #include "install/SetupChecks.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
+#include "base/Text.h"
 #include "install/ToolDiff.h"
 #include "platform/Clock.h"
 #include "system/Prefs.h"
-#include "system/Text.h"
 #include "system/ToolTable.h"
 
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "install/Plans.h"
 #include "system/Run.h"
 

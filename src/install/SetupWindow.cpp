@@ -1,6 +1,6 @@
 #include "install/SetupWindow.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 #include "install/SetupCards.h"
 #include "install/SetupChecks.h"
 #include "platform/Alerts.h"

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "base/Environment.h"
 #include "install/Installer.h"
 #include "install/Plans.h"
 #include "platform/Loop.h"
 #include "platform/SetupView.h"
-#include "system/Environment.h"
 
 #include <functional>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "install/Sudoers.h"
 
-#include "app/Names.h"
-#include "app/Paths.h"
-#include "install/ShellQuote.h"
+#include "base/Names.h"
+#include "base/Paths.h"
+#include "base/ShellQuote.h"
 #include "system/ToolTable.h"
 
 namespace owl {

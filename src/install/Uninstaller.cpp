@@ -1,10 +1,9 @@
 #include "install/Uninstaller.h"
 
-#include "app/Names.h"
-#include "install/LoginSwitch.h"
+#include "base/Names.h"
+#include "base/ShellQuote.h"
 #include "install/Plans.h"
 #include "install/Scripts.h"
-#include "install/ShellQuote.h"
 #include "install/Sudoers.h"
 #include "platform/Alerts.h"
 #include "platform/BundleFiles.h"
@@ -12,6 +11,7 @@
 #include "system/Prefs.h"
 #include "system/SleepControl.h"
 #include "ui/Copy.h"
+#include "ui/LoginSwitch.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 #include "install/Updater.h"
 
-#include "app/Names.h"
-#include "logic/UpdatePage.h"
+#include "app/OpenUpdatePage.h"
+#include "base/Names.h"
 #include "platform/Loop.h"
 #include "platform/UrlOpener.h"
 #include "system/Log.h"
@@ -116,21 +116,6 @@ void Updater::cycleFinished(const std::optional<UpdateFramework::Error>& error) 
         return;
     }
     log("updates: " + error->description + " (" + error->domain + " " + std::to_string(error->code) + ")");
-}
-
-void openUpdatePage(UrlOpener& browser, bool testMode) {
-    const std::optional<std::string> address = updatePageURL(Names::version);
-    if (!address) {
-        return;
-    }
-    if (testMode) {
-        log("test mode: would open " + *address);
-        return;
-    }
-    log("update page: " + *address);
-    if (!browser.open(*address)) {
-        log("update page: the browser could not be opened");
-    }
 }
 
 } // namespace owl

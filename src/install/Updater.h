@@ -71,8 +71,4 @@ private:
     std::shared_ptr<Updater*> self_; // tasks posted to the loop hold it weakly, so they outlive it safely
 };
 
-// Opens the update page for this version in the browser; in test mode only logs the address it
-// would open. Does nothing when no address can be made.
-void openUpdatePage(UrlOpener& browser, bool testMode);
-
 } // namespace owl

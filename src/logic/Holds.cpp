@@ -1,6 +1,6 @@
 #include "logic/Holds.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 #include <algorithm>
 

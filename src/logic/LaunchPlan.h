@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 #include <optional>
 #include <string>

@@ -1,6 +1,6 @@
 #include "logic/Readings.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/AdminError.h"
+#include "platform/AdminError.h"
 
 #include <optional>
 #include <string_view>

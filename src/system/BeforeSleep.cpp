@@ -1,8 +1,8 @@
 #include "system/BeforeSleep.h"
 
+#include "base/Text.h"
 #include "system/Child.h"
 #include "system/Log.h"
-#include "system/Text.h"
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -141,12 +141,12 @@ void run(std::string_view reason, std::optional<int> batteryPercent, bool lidClo
         return;
     }
     ChildLaunch launch{.path = script,
-                   .environment = environmentWith({
-                       {"OWL_REASON", std::string(reason)},
-                       {"OWL_BATTERY", batteryPercent ? std::to_string(*batteryPercent) : std::string()},
-                       {"OWL_LID", lidClosed ? "closed" : "open"},
-                   }),
-                   .workingDirectory = home};
+                       .environment = environmentWith({
+                           {"OWL_REASON", std::string(reason)},
+                           {"OWL_BATTERY", batteryPercent ? std::to_string(*batteryPercent) : std::string()},
+                           {"OWL_LID", lidClosed ? "closed" : "open"},
+                       }),
+                       .workingDirectory = home};
 
     const auto start = Clock::now();
     const StartedChild child = startChild(launch);

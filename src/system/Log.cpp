@@ -1,6 +1,6 @@
 #include "system/Log.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 #include <fcntl.h>
 #include <unistd.h>

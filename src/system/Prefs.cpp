@@ -1,6 +1,6 @@
 #include "system/Prefs.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 #include "system/Log.h"
 #include "system/Run.h"
 #include "system/ToolTable.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "logic/Readings.h"
 #include "platform/PreferencesStore.h"
 

@@ -1,7 +1,7 @@
 #include "system/Run.h"
 
+#include "base/Text.h"
 #include "system/Child.h"
-#include "system/Text.h"
 
 namespace owl {
 

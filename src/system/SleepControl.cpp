@@ -1,6 +1,6 @@
 #include "system/SleepControl.h"
 
-#include "install/ShellQuote.h"
+#include "base/ShellQuote.h"
 #include "logic/PmsetParsing.h"
 #include "platform/AdminRunner.h"
 #include "system/Log.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "logic/Lid.h"
-#include "system/AdminError.h"
+#include "platform/AdminError.h"
 #include "system/TestMode.h"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "system/TestMode.h"
 
-#include "system/Environment.h"
+#include "base/Environment.h"
 
 namespace owl {
 

@@ -1,6 +1,6 @@
 #include "system/ToolTable.h"
 
-#include "system/Environment.h"
+#include "base/Environment.h"
 #include "system/TestMode.h"
 
 #include <sys/stat.h>

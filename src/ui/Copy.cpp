@@ -1,7 +1,7 @@
 #include "ui/Copy.h"
 
-#include "app/Names.h"
-#include "app/Paths.h"
+#include "base/Names.h"
+#include "base/Paths.h"
 #include "logic/Forecast.h"
 
 #include <initializer_list>

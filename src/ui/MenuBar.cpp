@@ -1,7 +1,6 @@
 #include "ui/MenuBar.h"
 
-#include "app/Names.h"
-#include "install/LoginSwitch.h"
+#include "base/Names.h"
 #include "logic/Durations.h"
 #include "logic/Forecast.h"
 #include "logic/Holds.h"
@@ -11,6 +10,7 @@
 #include "platform/StatusItem.h"
 #include "system/TestMode.h"
 #include "ui/Copy.h"
+#include "ui/LoginSwitch.h"
 
 #include <cctype>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "base/Environment.h"
 #include "logic/Hold.h"
 #include "logic/IconVisibility.h"
 #include "platform/ScreenRect.h"
-#include "system/Environment.h"
 #include "ui/MenuHost.h"
 #include "ui/MenuModel.h"
 

@@ -1,6 +1,6 @@
 #include "install/Plans.h"
+#include "base/ShellQuote.h"
 #include "install/Scripts.h"
-#include "install/ShellQuote.h"
 #include "install/Sudoers.h"
 #include "install/ToolDiff.h"
 #include "system/ToolTable.h"

@@ -1,4 +1,4 @@
-#include "app/Names.h"
+#include "base/Names.h"
 #include "system/Prefs.h"
 #include "tests/install/SetupFixture.h"
 

@@ -2,8 +2,8 @@
 
 // A temp world for the setup checks: a scripted sudo found through the dry tools folder, a bundle with
 // its command, and install places inside the folder.
+#include "base/ShellQuote.h"
 #include "install/SetupChecks.h"
-#include "install/ShellQuote.h"
 #include "platform/Clock.h"
 #include "system/ToolTable.h"
 #include "tests/support/FakePreferences.h"

@@ -1,6 +1,6 @@
 #include "install/Updater.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 #include "logic/UpdatePage.h"
 
 #include "tests/support/FakeLoop.h"

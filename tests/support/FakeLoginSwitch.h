@@ -1,6 +1,6 @@
 #pragma once
 
-#include "install/LoginSwitch.h"
+#include "ui/LoginSwitch.h"
 
 #include <vector>
 

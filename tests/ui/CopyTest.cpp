@@ -1,6 +1,6 @@
 #include "ui/Copy.h"
 
-#include "app/Paths.h"
+#include "base/Paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ui/MenuBar.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 #include "tests/support/FakeAboutPanel.h"
 #include "tests/support/FakeLoginSwitch.h"

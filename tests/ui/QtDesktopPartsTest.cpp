@@ -1,4 +1,4 @@
-#include "app/Names.h"
+#include "base/Names.h"
 #include "platform/qt/QtAboutPanel.h"
 #include "platform/qt/QtPasteboard.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "system/Environment.h"
+#include "base/Environment.h"
 #include "system/ToolTable.h"
 
 #include <optional>

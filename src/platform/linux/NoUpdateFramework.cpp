@@ -1,6 +1,6 @@
 #include "platform/linux/NoUpdateFramework.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 namespace owl {
 

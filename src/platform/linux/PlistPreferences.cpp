@@ -1,6 +1,6 @@
 #include "platform/linux/PlistPreferences.h"
 
-#include "system/Text.h"
+#include "base/Text.h"
 
 #include <plist/plist.h>
 

@@ -1,6 +1,6 @@
 #include "platform/linux/RuntimeFolder.h"
 
-#include "system/Environment.h"
+#include "base/Environment.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include "platform/linux/SystemdLoginAgent.h"
 
 #include "agent/AtomicWrite.h"
-#include "app/Names.h"
-#include "install/ShellQuote.h"
+#include "base/Names.h"
+#include "base/ShellQuote.h"
 #include "system/Run.h"
 
 #include <sys/stat.h>

@@ -1,8 +1,8 @@
 #include "platform/linux/XdgAutostart.h"
 
 #include "agent/AtomicWrite.h"
-#include "app/Names.h"
-#include "install/ShellQuote.h"
+#include "base/Names.h"
+#include "base/ShellQuote.h"
 #include "platform/linux/DetachedProcess.h"
 #include "system/Log.h"
 

@@ -1,6 +1,6 @@
 #include "platform/qt/QtAboutPanel.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 #include "platform/qt/GlyphPainter.h"
 #include "ui/Copy.h"
 

@@ -1,6 +1,6 @@
 #include "platform/qt/QtAppShell.h"
 
-#include "system/Environment.h"
+#include "base/Environment.h"
 
 #include <QGuiApplication>
 

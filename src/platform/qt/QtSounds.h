@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/Environment.h"
 #include "platform/Sounds.h"
-#include "system/Environment.h"
 
 #include <optional>
 #include <string>

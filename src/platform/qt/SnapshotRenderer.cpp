@@ -1,7 +1,6 @@
 #include "platform/qt/SnapshotRenderer.h"
 
-#include "app/Names.h"
-#include "install/LoginSwitch.h"
+#include "base/Names.h"
 #include "install/Mover.h"
 #include "install/SetupCards.h"
 #include "install/Uninstaller.h"
@@ -19,6 +18,7 @@
 #include "platform/qt/QtSetupView.h"
 #include "ui/Copy.h"
 #include "ui/HudLayout.h"
+#include "ui/LoginSwitch.h"
 #include "ui/MenuBar.h"
 
 #include <QAction>

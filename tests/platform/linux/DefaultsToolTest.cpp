@@ -1,4 +1,4 @@
-#include "app/Paths.h"
+#include "base/Paths.h"
 #include "platform/linux/PlistPreferences.h"
 #include "system/Prefs.h"
 #include "system/Run.h"

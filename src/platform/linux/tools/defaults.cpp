@@ -4,8 +4,8 @@
 //   defaults write DOMAIN KEY [-string|-float|-bool] VALUE
 //   defaults write DOMAIN KEY -TYPE VALUE KEY -TYPE VALUE...   (all or nothing, one file write)
 //   defaults delete DOMAIN [KEY]
-#include "app/Paths.h"
-#include "install/ShellQuote.h"
+#include "base/Paths.h"
+#include "base/ShellQuote.h"
 #include "platform/linux/PlistPreferences.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "install/ShellQuote.h"
+#include "base/ShellQuote.h"
 
 namespace owl {
 

@@ -1,6 +1,6 @@
-#include "app/Paths.h"
+#include "base/Paths.h"
 
-#include "app/Names.h"
+#include "base/Names.h"
 
 #include <pwd.h>
 #include <unistd.h>

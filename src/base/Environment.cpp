@@ -1,4 +1,4 @@
-#include "system/Environment.h"
+#include "base/Environment.h"
 
 #include <cstdlib>
 
