@@ -1,12 +1,14 @@
 #include "agent/HoldsStore.h"
 
 #include "agent/AtomicWrite.h"
+#include "base/Names.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,44 +23,53 @@ bool isHoldFile(std::string_view name) {
     return name.ends_with(".json");
 }
 
-// The names in folder; empty when it cannot be listed.
-std::vector<std::string> listNames(const std::string& folder) {
-    std::vector<std::string> names;
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) {
-        return names;
+// An open descriptor, closed when it goes.
+struct Fd {
+    int fd = -1;
+    explicit Fd(int descriptor) : fd(descriptor) {}
+    ~Fd() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        names.emplace_back(entry->d_name);
-    }
-    ::closedir(dir);
-    return names;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+};
+
+// The holds folder itself, never a link to another folder: removing "*.json" there must not reach
+// into a project that a link points at.
+int openFolder(const std::string& folder) {
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The whole file name in folder; absent when it cannot be read. Hold files are small and regular,
-// so a read that does not fill the buffer is the end of the file: one read per file, not two.
+// The whole file name in folder; absent unless it is a regular file (no link, no FIFO or device, which
+// could block or never end) of at most Limits::holdFileBytes.
 std::optional<std::string> readWhole(int folder, const char* name) {
-    const int fd = ::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) {
+    const Fd file(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    struct stat st {};
+    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_size > Limits::holdFileBytes) {
         return std::nullopt;
     }
-    std::string bytes;
-    char buffer[8192];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    std::string bytes(static_cast<std::size_t>(Limits::holdFileBytes) + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(file.fd, bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            ::close(fd);
             return std::nullopt;
         }
-        bytes.append(buffer, static_cast<std::size_t>(got));
-        if (static_cast<std::size_t>(got) < sizeof buffer) {
+        if (got == 0) {
             break;
         }
+        filled += static_cast<std::size_t>(got);
     }
-    ::close(fd);
+    if (filled > static_cast<std::size_t>(Limits::holdFileBytes)) {
+        return std::nullopt; // grew while being read
+    }
+    bytes.resize(filled);
     return bytes;
 }
 
@@ -66,20 +77,26 @@ std::optional<std::string> readWhole(int folder, const char* name) {
 
 std::vector<Hold> readAll(const std::string& folder) {
     std::vector<Hold> holds;
-    DIR* dir = ::opendir(folder.c_str());
+    const int fd = openFolder(folder);
+    if (fd < 0) {
+        return holds;
+    }
+    DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
+        ::close(fd);
         return holds;
     }
     while (const dirent* entry = ::readdir(dir)) {
         if (!isHoldFile(entry->d_name)) {
             continue;
         }
-        // A folder named like a hold file fails to read and is skipped with the rest.
         auto bytes = readWhole(::dirfd(dir), entry->d_name);
         if (!bytes) {
             continue;
         }
-        if (auto hold = holdFromJsonText(*bytes)) {
+        // A hold lives in the file named after its id; another file claiming that id is not it, and
+        // removing "its" file would remove somebody else's hold.
+        if (auto hold = holdFromJsonText(*bytes); hold && holdFileName(hold->id) == entry->d_name) {
             holds.push_back(std::move(*hold));
         }
     }
@@ -98,15 +115,31 @@ std::optional<std::string> write(const Hold& hold, const std::string& folder) {
 }
 
 void remove(const Hold& hold, const std::string& folder) {
-    ::unlink((folder + "/" + holdFileName(hold.id)).c_str());
+    const Fd dir(openFolder(folder));
+    if (dir.fd >= 0) {
+        ::unlinkat(dir.fd, holdFileName(hold.id).c_str(), 0);
+    }
 }
 
 void removeAll(const std::string& folder) {
-    for (const auto& name : listNames(folder)) {
-        if (isHoldFile(name)) {
-            ::unlink((folder + "/" + name).c_str());
+    const int fd = openFolder(folder);
+    DIR* dir = fd < 0 ? nullptr : ::fdopendir(fd);
+    if (dir == nullptr) {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return;
+    }
+    std::vector<std::string> names;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (isHoldFile(entry->d_name)) {
+            names.emplace_back(entry->d_name);
         }
     }
+    for (const auto& name : names) {
+        ::unlinkat(::dirfd(dir), name.c_str(), 0);
+    }
+    ::closedir(dir);
 }
 
 bool isAlive(std::int64_t pid) {

@@ -55,7 +55,7 @@ json document(const StatusFacts& facts) {
     return {
         {"version", facts.version},
         {"at", truncatedInt64(facts.now).value_or(0)},
-        {"app_running", true},
+        {"app_running", facts.appRunning},
         {"awake", orNull(facts.awake)},
         {"until", orNull(until)},
         {"left", until ? json(shortDuration(*facts.expectedEnd - facts.now)) : json(nullptr)},

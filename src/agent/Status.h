@@ -35,6 +35,8 @@ struct StatusFacts {
     bool screenOffOnClose = false;
     std::vector<Hold> holds;
     std::optional<std::string> reason;
+    // False only in the last document, written on the way out.
+    bool appRunning = true;
 };
 
 // The status file the command reads: one JSON object, every key always present.

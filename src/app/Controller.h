@@ -13,6 +13,7 @@
 #include "ui/Hud.h"
 #include "ui/MenuHost.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -33,6 +34,7 @@ class SleepSwitch;
 class StatusItem;
 class UpdateAdapter;
 class WorkQueue;
+struct StatusFacts;
 
 // Where the controller keeps and finds the agent's files.
 struct ControllerFiles {
@@ -143,6 +145,9 @@ private:
         std::string via;
         std::optional<double> until;
         std::optional<int> hours;
+        // Holds this turn-off ends; their files go only once it has succeeded, so a crash before
+        // leaves the next launch the same decision to make.
+        std::vector<Hold> ended;
     };
     // What a poll gathered on the work queue.
     struct PollInputs {
@@ -170,7 +175,10 @@ private:
     void requestPoll();
     PollInputs gatherPoll(bool full);
     void applyPoll(PollInputs inputs);
-    void autoTurnOff(TurnOffReason reason, const Reading& reading);
+    void autoTurnOff(TurnOffReason reason, const Reading& reading, std::vector<Hold> ended);
+    void removeHoldFiles(const std::vector<Hold>& holds);
+    StatusFacts statusFacts(double now) const;
+    void writeFinalStatus();
 
     // Launch and quit.
     void startRestore();
@@ -203,6 +211,10 @@ private:
     std::optional<double> hotSince_;
     std::optional<double> offlineSince_;
     bool statusFailed_ = false;
+    // This run switched sleep off: quit restores it even when the marker could not be saved.
+    bool switchedOnHere_ = false;
+    // A poll is queued and has not begun gathering; more requests until then join it.
+    std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
     int polls_ = 0;
     bool uninstalled_ = false;
     bool terminating_ = false;

@@ -7,6 +7,7 @@
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
 #include "base/ShellQuote.h"
+#include "base/Text.h"
 #include "logic/Holds.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
@@ -30,10 +31,17 @@ void Controller::pollNow() {
 }
 
 void Controller::requestPoll() {
+    // A burst of requests (the command's notifications, say) needs one fresh gathering, not one each:
+    // a queue of them would delay every switch behind it.
+    if (pollWaiting_->exchange(true)) {
+        return;
+    }
     ++polls_;
     const bool full = polls_ % 6 == 1;
     parts_.work.async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
-                       &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full] {
+                       &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full,
+                       waiting = pollWaiting_] {
+        waiting->store(false);
         PollInputs inputs;
         inputs.sleepDisabled = sleep.readSleepDisabled();
         inputs.lid = sleep.readLid();
@@ -99,11 +107,17 @@ void Controller::applyPoll(PollInputs inputs) {
     offlineSince_ = nextOfflineSince(offlineSince_, online_, now);
 
     const HoldSplit split = splitHolds(inputs.holdFiles, now, Holds::isAlive);
-    for (const EndedHold& ended : split.ended) {
-        Holds::remove(ended.hold, parts_.files.holds);
-        log("hold released: " + ended.hold.name + ", " + ended.reason);
+    std::vector<Hold> ended;
+    for (const EndedHold& one : split.ended) {
+        log("hold released: " + escapedControls(one.hold.name) + ", " + one.reason);
+        ended.push_back(one.hold);
     }
     holds_ = split.alive;
+    // While a turn-off may follow, the ended holds' files stay until it has succeeded.
+    const bool judging = reading == true && !autoOffFailed_;
+    if (!judging) {
+        removeHoldFiles(ended);
+    }
 
     keepActivity(reading == true);
 
@@ -113,6 +127,7 @@ void Controller::applyPoll(PollInputs inputs) {
     }
 
     if (reading == false) {
+        switchedOnHere_ = false;
         if (awakeUntil_) {
             setTimer(std::nullopt, std::nullopt);
         }
@@ -126,23 +141,24 @@ void Controller::applyPoll(PollInputs inputs) {
             for (const Hold& hold : settled) {
                 Holds::remove(hold, parts_.files.holds);
                 std::erase_if(holds_, [&hold](const Hold& kept) { return kept.id == hold.id; });
-                names.push_back(hold.name);
+                names.push_back(escapedControls(hold.name));
             }
             log("holds cleared: normal sleep is on (" + joined(names, ", ") + ")");
         }
     }
 
-    if (reading == true && !autoOffFailed_) {
+    if (judging) {
         const Reading judged = makeReading(now);
         if (const auto reason = turnOffReason(judged)) {
-            autoTurnOff(*reason, judged);
+            autoTurnOff(*reason, judged, std::move(ended));
             return;
         }
         const auto marker = Prefs::enabledMarker(prefs);
         if (sessionsEnded(marker ? marker->via : std::nullopt, !inputs.holdFiles.empty(), holds_)) {
-            autoTurnOff(TurnOffReason::sessions, judged);
+            autoTurnOff(TurnOffReason::sessions, judged, std::move(ended));
             return;
         }
+        removeHoldFiles(ended);
     }
 
     if (updates_ && mayRelaunch()) {
@@ -152,7 +168,13 @@ void Controller::applyPoll(PollInputs inputs) {
     writeStatus(now);
 }
 
-void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading) {
+void Controller::removeHoldFiles(const std::vector<Hold>& holds) {
+    for (const Hold& hold : holds) {
+        Holds::remove(hold, parts_.files.holds);
+    }
+}
+
+void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading, std::vector<Hold> ended) {
     std::vector<std::string> details;
     if (reason == TurnOffReason::battery && reading.battery) {
         details.push_back(std::to_string(reading.battery->percent) + "% on battery");
@@ -174,10 +196,11 @@ void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading) {
     const std::string name(owl::reasonText(reason));
     log(name + ": turning off" + (details.empty() ? "" : " (" + joined(details, ", ") + ")"));
     busy_ = true;
-    runSwitch(SwitchRequest{false, reason, forecastPercent(), name, std::nullopt, std::nullopt});
+    runSwitch(
+        SwitchRequest{false, reason, forecastPercent(), name, std::nullopt, std::nullopt, std::move(ended)});
 }
 
-void Controller::writeStatus(double now) {
+StatusFacts Controller::statusFacts(double now) const {
     PreferencesStore& prefs = platform_.preferences;
     StatusFacts facts;
     facts.awake = awake_;
@@ -197,21 +220,35 @@ void Controller::writeStatus(double now) {
     facts.screenOffOnClose = Prefs::screenOffOnClose(prefs);
     facts.holds = holds_;
     facts.reason = reason_;
+    return facts;
+}
 
-    parts_.work.async(
-        [document = Status::document(facts), files = parts_.files, &loop = platform_.loop, self = self_] {
-            std::optional<std::string> error = Status::write(document, files.support, files.status);
-            loop.post([self, error = std::move(error), path = files.status] {
-                Controller* controller = *self;
-                if (!controller) {
-                    return;
-                }
-                if (error && !controller->statusFailed_) {
-                    log("status: couldn't write " + path + ": " + *error);
-                }
-                controller->statusFailed_ = error.has_value();
-            });
+// The last word, after normal sleep is back: readers learn at once that nobody keeps the document
+// current any more. Written here, on the main thread, after every queued write.
+void Controller::writeFinalStatus() {
+    parts_.work.drain();
+    StatusFacts facts = statusFacts(platform_.clock.now());
+    facts.appRunning = false;
+    if (auto error = Status::write(Status::document(facts), parts_.files.support, parts_.files.status)) {
+        log("status: couldn't write " + parts_.files.status + ": " + *error);
+    }
+}
+
+void Controller::writeStatus(double now) {
+    parts_.work.async([document = Status::document(statusFacts(now)), files = parts_.files,
+                       &loop = platform_.loop, self = self_] {
+        std::optional<std::string> error = Status::write(document, files.support, files.status);
+        loop.post([self, error = std::move(error), path = files.status] {
+            Controller* controller = *self;
+            if (!controller) {
+                return;
+            }
+            if (error && !controller->statusFailed_) {
+                log("status: couldn't write " + path + ": " + *error);
+            }
+            controller->statusFailed_ = error.has_value();
         });
+    });
 }
 
 } // namespace owl

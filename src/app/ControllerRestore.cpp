@@ -2,6 +2,7 @@
 #include "app/Controller.h"
 
 #include "agent/HoldsStore.h"
+#include "agent/Status.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
 #include "base/Names.h"
@@ -49,7 +50,7 @@ void Controller::restoreSleep(bool promptAllowed) {
         return;
     }
     PreferencesStore& prefs = platform_.preferences;
-    if (!Prefs::enabledMarker(prefs)) {
+    if (!Prefs::enabledMarker(prefs) && !switchedOnHere_) {
         log("quit: disablesleep stays 1, it was set outside " + std::string(Names::display));
         return;
     }
@@ -62,6 +63,8 @@ void Controller::restoreSleep(bool promptAllowed) {
         return;
     }
     log("quit: disablesleep -> 0, normal sleep is back");
+    awake_ = false;
+    switchedOnHere_ = false;
     Prefs::setAwakeUntil(prefs, std::nullopt);
     Prefs::clearEnabledMarker(prefs);
 }
@@ -81,16 +84,27 @@ void Controller::terminate() {
     platform_.loop.quit(0);
 }
 
-// A switch still on the work queue would otherwise run after the restoration and leave sleep off with
-// no marker, which no later launch or quit would ever undo: let it run, and mark what it did.
+// A switch still on the work queue would otherwise run after the restoration with its completion never
+// applied: a turn-on would leave sleep off with no marker, which no later launch or quit would undo,
+// and a turn-off would leave the timer, the marker and the holds for the next launch to misread. Let
+// it run, and record what it did.
 void Controller::settleInFlightSwitch() {
     if (!inFlight_) {
         return;
     }
     parts_.work.drain();
+    PreferencesStore& prefs = platform_.preferences;
     if (inFlight_ && inFlight_->turnOn && parts_.sleep.readSleepDisabled() == true) {
-        Prefs::setEnabledMarker(platform_.preferences,
-                                EnabledMarker{platform_.clock.now(), std::string("app")});
+        switchedOnHere_ = true;
+        Prefs::setEnabledMarker(prefs, EnabledMarker{platform_.clock.now(), std::string("app")});
+    } else if (inFlight_ && !inFlight_->turnOn && parts_.sleep.readSleepDisabled() == false) {
+        log(inFlight_->via + ": disablesleep -> 0");
+        awake_ = false;
+        switchedOnHere_ = false;
+        Prefs::setAwakeUntil(prefs, std::nullopt);
+        Prefs::clearEnabledMarker(prefs);
+        Holds::removeAll(parts_.files.holds);
+        holds_.clear();
     }
     inFlight_.reset();
 }
@@ -105,6 +119,7 @@ void Controller::applicationWillTerminate() {
     }
     if (!uninstalled_) {
         restoreSleep(false);
+        writeFinalStatus();
     }
     log("quit");
 }

@@ -84,8 +84,8 @@ void Controller::toggle(std::string_view via) {
         return;
     }
     busy_ = true;
-    runSwitch(SwitchRequest{!*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt,
-                            std::nullopt});
+    runSwitch(SwitchRequest{
+        !*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt, std::nullopt, {}});
 }
 
 void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
@@ -106,7 +106,7 @@ void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
         return;
     }
     busy_ = true;
-    runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours});
+    runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours, {}});
 }
 
 void Controller::runSwitch(const SwitchRequest& request) {
@@ -137,6 +137,7 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         applySwitch(request, lid, false);
         return;
     }
+    removeHoldFiles(request.ended);
     if (request.reason && lid && lid->closed) {
         // Nobody can answer a prompt with the lid shut.
         log(request.via +
@@ -173,8 +174,10 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     }
     const double now = platform_.clock.now();
     PreferencesStore& prefs = platform_.preferences;
+    switchedOnHere_ = on;
+    bool saved = true;
     if (on) {
-        Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
+        saved = Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
     } else {
         Prefs::clearEnabledMarker(prefs);
         clearHolds(request.via);
@@ -183,7 +186,10 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     reason_ = request.reason ? std::optional<std::string>(reasonText(*request.reason)) : std::nullopt;
     awayLine_.reset();
 
-    if (on && prompted) {
+    if (!saved) {
+        // Quit still restores it (remembered here), but after a crash the next launch would not.
+        hud_.show(Copy::notSavedTitle, Copy::notSavedMessage, true, true, promptedSeconds);
+    } else if (on && prompted) {
         hud_.show(Copy::onTitle, Copy::needsSetup, true, true, promptedSeconds);
     } else if (request.reason && lid && lid->closed) {
         // Nobody is looking.

@@ -2,6 +2,7 @@
 
 #include "owl/BuildSettings.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace owl {
@@ -29,6 +30,11 @@ inline constexpr double offlineFor = 900.0;
 inline constexpr double quietFor = 600.0;
 inline constexpr double freshFor = 2.0;
 inline constexpr double pollEvery = 5.0;
+// A hold file is a few hundred bytes; anything larger, deeper or longer is not one the command wrote.
+inline constexpr long holdFileBytes = 16384;
+inline constexpr int holdDepth = 8;
+// Longer hold names are cut where they are shown (menu, log, notices, status file).
+inline constexpr std::size_t holdNameBytes = 200;
 } // namespace Limits
 
 } // namespace owl

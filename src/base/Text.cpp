@@ -142,4 +142,45 @@ std::string errorText(int err) {
 #endif
 }
 
+std::string escapedControls(std::string_view text) {
+    static constexpr char hex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == 0xC2 && i + 1 < text.size() && continuation(static_cast<unsigned char>(text[i + 1])) &&
+            static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            const auto code = static_cast<unsigned char>(text[++i]);
+            out += "\\u00";
+            out += hex[code >> 4];
+            out += hex[code & 0xF];
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (c == '\r') {
+            out += "\\r";
+        } else if (c == '\t') {
+            out += "\\t";
+        } else if (c < 0x20 || c == 0x7F) {
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 0xF];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+std::string cutText(std::string_view text, std::size_t maxBytes) {
+    static constexpr std::string_view ellipsis = "\u2026";
+    if (text.size() <= maxBytes) {
+        return std::string(text);
+    }
+    std::size_t end = maxBytes > ellipsis.size() ? maxBytes - ellipsis.size() : 0;
+    while (end > 0 && continuation(static_cast<unsigned char>(text[end]))) {
+        --end;
+    }
+    return std::string(text.substr(0, end)) + std::string(ellipsis);
+}
+
 } // namespace owl

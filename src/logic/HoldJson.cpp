@@ -1,5 +1,7 @@
 #include "logic/HoldJson.h"
 
+#include "base/Names.h"
+#include "base/Text.h"
 #include "logic/Numbers.h"
 
 #include <limits>
@@ -44,7 +46,35 @@ std::int64_t wholeSeconds(double seconds) {
     return seconds > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
 }
 
+// Whether text nests arrays and objects deeper than Limits::holdDepth; strings are skipped.
+bool tooDeep(std::string_view text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > Limits::holdDepth)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
+
+std::string boundedName(std::string_view name) {
+    return cutText(utf8Lossy(name), Limits::holdNameBytes);
+}
 
 std::optional<Hold> holdFromJson(const json& value) {
     if (!value.is_object())
@@ -58,7 +88,8 @@ std::optional<Hold> holdFromJson(const json& value) {
     Hold hold;
     hold.id = id->get<std::string>();
     const auto name = value.find("name");
-    hold.name = name != value.end() && name->is_string() ? name->get<std::string>() : hold.id;
+    hold.name =
+        boundedName(name != value.end() && name->is_string() ? name->get_ref<const std::string&>() : hold.id);
     hold.pid = integerOf(value, "pid");
     hold.since = *since;
     hold.until = timeOf(value, "until");
@@ -67,6 +98,8 @@ std::optional<Hold> holdFromJson(const json& value) {
 }
 
 std::optional<Hold> holdFromJsonText(std::string_view text) {
+    if (tooDeep(text))
+        return std::nullopt;
     const json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded())
         return std::nullopt;

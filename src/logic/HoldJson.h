@@ -16,9 +16,16 @@ namespace owl {
 // "name", "pid", "until" and "released" are optional and a wrong type counts as missing. A time
 // that is not finite or whose whole seconds do not fit a signed 64-bit integer counts as not a
 // number: such a "since" rejects the hold, such an "until", "released" or "pid" counts as missing.
+// The name is read as boundedName gives it.
 std::optional<Hold> holdFromJson(const nlohmann::json& value);
 
-// Parses a hold file's text; malformed JSON gives no hold.
+// A hold's name as the app keeps and reports it: ill-formed UTF-8 replaced, cut to
+// Limits::holdNameBytes, so a huge name never grows the status file. Where a name reaches the log,
+// the menu or a notice its control characters are escaped as well (escapedControls).
+std::string boundedName(std::string_view name);
+
+// Parses a hold file's text; malformed JSON, or JSON nested deeper than Limits::holdDepth, gives no
+// hold.
 std::optional<Hold> holdFromJsonText(std::string_view text);
 
 // The object written for a hold: times as whole seconds truncated toward zero, absent optional

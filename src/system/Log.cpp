@@ -3,6 +3,7 @@
 #include "base/Paths.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -63,17 +64,24 @@ void LogFile::write(std::string_view message, std::chrono::system_clock::time_po
     if (mirror_ && ::isatty(STDERR_FILENO)) {
         writeAll(STDERR_FILENO, line);
     }
-    int fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    // Non-blocking, and only into a regular file: a FIFO in the log's place must not stop the app.
+    constexpr int appending = O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path_.c_str(), appending);
     if (fd < 0) {
         // Create the file with this line; if another process created it meanwhile, append instead
         // so its line is kept.
         fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd < 0 && errno == EEXIST) {
-            fd = ::open(path_.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+            fd = ::open(path_.c_str(), appending);
         }
         if (fd < 0) {
             return;
         }
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return;
     }
     writeAll(fd, line);
     ::close(fd);

@@ -17,10 +17,12 @@ constexpr std::string_view awakeUntilKey = "AwakeUntil";
 constexpr std::string_view enabledByUsKey = "EnabledByUs";
 constexpr std::string_view enabledViaKey = "EnabledVia";
 
-void save(PreferencesStore& store) {
+bool save(PreferencesStore& store) {
     if (auto error = store.synchronise(domain())) {
         log("preferences: couldn't save " + domain() + ": " + *error);
+        return false;
     }
+    return true;
 }
 
 // A number stored as an integer or a floating-point value. A value that is not finite cannot be a
@@ -110,7 +112,7 @@ std::optional<EnabledMarker> enabledMarker(PreferencesStore& store) {
     return EnabledMarker{*seconds, text(store.get(domain(), enabledViaKey))};
 }
 
-void setEnabledMarker(PreferencesStore& store, const std::optional<EnabledMarker>& marker) {
+bool setEnabledMarker(PreferencesStore& store, const std::optional<EnabledMarker>& marker) {
     if (marker && marker->via) {
         store.set(domain(), enabledViaKey, *marker->via);
     } else {
@@ -121,7 +123,7 @@ void setEnabledMarker(PreferencesStore& store, const std::optional<EnabledMarker
     } else {
         store.remove(domain(), enabledByUsKey);
     }
-    save(store);
+    return save(store);
 }
 
 void clearEnabledMarker(PreferencesStore& store) {

@@ -27,7 +27,8 @@ void setAwakeUntil(PreferencesStore& store, std::optional<double> until);
 // "EnabledByUs" (a number or a date) and "EnabledVia": when and through whom this app switched sleep
 // off. Absent removes both keys.
 std::optional<EnabledMarker> enabledMarker(PreferencesStore& store);
-void setEnabledMarker(PreferencesStore& store, const std::optional<EnabledMarker>& marker);
+// False when it could not be saved (logged).
+bool setEnabledMarker(PreferencesStore& store, const std::optional<EnabledMarker>& marker);
 // Removes the marker; writes nothing when there is none.
 void clearEnabledMarker(PreferencesStore& store);
 

@@ -70,6 +70,9 @@ std::string reason(TurnOffReason reason, std::string_view time);
 // Notices.
 inline constexpr std::string_view onTitle = "Awake with the lid closed";
 inline constexpr std::string_view onMessage = "Close it. Your agents keep running.";
+inline constexpr std::string_view notSavedTitle = "Awake, but not remembered";
+inline constexpr std::string_view notSavedMessage =
+    "Owlstay couldn’t save its settings (is the disk full?). Quitting still restores sleep.";
 inline constexpr std::string_view offTitle = "Sleeps when the lid closes";
 inline constexpr std::string_view offMessage = "Back to normal.";
 std::string batteryWillSleep(int percent);

@@ -1,6 +1,7 @@
 #include "ui/MenuBar.h"
 
 #include "base/Names.h"
+#include "base/Text.h"
 #include "logic/Durations.h"
 #include "logic/Forecast.h"
 #include "logic/Holds.h"
@@ -232,7 +233,7 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
     if (const std::optional<double> end = expectedEnd(std::nullopt, holds)) {
         left = shortDuration(*end - now);
     }
-    return Copy::held(Copy::heldSubject(holds.size(), holds.front().name),
+    return Copy::held(Copy::heldSubject(holds.size(), escapedControls(holds.front().name)),
                       left ? std::optional<std::string_view>(*left) : std::nullopt);
 }
 

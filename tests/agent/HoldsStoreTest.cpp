@@ -72,6 +72,51 @@ TEST(Holds, ReadsOnlyJsonFilesThatHoldAHold) {
     EXPECT_EQ(namesIn(dir.path()).size(), 10u);
 }
 
+// Whatever sits in the folder, reading returns at once and takes only the hold files the command
+// writes: regular, small, shallow, named after their id.
+TEST(Holds, ReadingNeverBlocksNorFollowsNorSwallowsWhatIsNotAHoldFile) {
+    TempDir dir;
+    writeFile(dir / "a.json", R"({"id":"a","since":100})");
+    ASSERT_EQ(::mkfifo((dir / "fifo.json").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.json");
+    writeFile(dir / "elsewhere", R"({"id":"linked","since":1})");
+    fs::create_symlink(dir / "elsewhere", dir / "linked.json");
+    writeFile(dir / "big.json", R"({"id":"big","since":1,"name":")" + std::string(20000, 'x') + "\"}");
+    writeFile(dir / "deep.json", R"({"id":"deep","since":1,"x":)" + std::string(100000, '[') + "}");
+    writeFile(dir / "zz-impostor.json", R"({"id":"a","since":1,"name":"impostor"})");
+
+    const auto holds = Holds::readAll(dir.path());
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(holds[0].name, "a");
+
+    // The hold goes with its own file; the impostor, never read as a hold, stays.
+    Holds::remove(holds[0], dir.path());
+    EXPECT_FALSE(fs::exists(dir / "a.json"));
+    EXPECT_TRUE(fs::exists(dir / "zz-impostor.json"));
+}
+
+TEST(Holds, LongNamesAreCutWhenRead) {
+    TempDir dir;
+    writeFile(dir / "a.json",
+              R"({"id":"a","since":1,"name":"deploy\n2026 quit: disablesleep -> 0\u001b[2J"})");
+    writeFile(dir / "b.json", R"({"id":"b","since":2,"name":")" + std::string(5000, 'y') + "\"}");
+    const auto holds = Holds::readAll(dir.path());
+    ASSERT_EQ(holds.size(), 2u);
+    EXPECT_EQ(holds[0].name, "deploy\n2026 quit: disablesleep -> 0\x1b[2J") << "escaped where shown";
+    EXPECT_EQ(holds[1].name, std::string(197, 'y') + "\u2026");
+}
+
+TEST(Holds, AHoldsFolderThatIsALinkIsNeitherReadNorEmptied) {
+    TempDir dir;
+    fs::create_directory(dir / "project");
+    writeFile(dir / "project/package.json", R"({"id":"package","since":1})");
+    fs::create_directory_symlink(dir / "project", dir / "holds");
+    EXPECT_TRUE(Holds::readAll(dir / "holds").empty());
+    Holds::removeAll(dir / "holds");
+    Holds::remove(hold("package", 1), dir / "holds");
+    EXPECT_TRUE(fs::exists(dir / "project/package.json"));
+}
+
 TEST(Holds, SortsBySinceThenById) {
     TempDir dir;
     for (const auto& h : {hold("b", 50), hold("z", 10), hold("a", 50)}) {

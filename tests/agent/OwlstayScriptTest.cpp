@@ -123,7 +123,6 @@ TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
     const std::string tools = root / "tools";
     EXPECT_EQ(calls(), "sudo -n " + tools + "/pmset -a disablesleep 1\n" +
                            "pmset -a disablesleep 1\n"
-                           "defaults read app.owlstay EnabledVia\n"
                            "defaults write app.owlstay EnabledByUs -float " +
                            std::to_string(static_cast<long long>(hold.since)) +
                            " EnabledVia -string cli\n"
@@ -263,6 +262,9 @@ TEST_F(Owlstay, BadInputIsRefusedWithUsageAndChangesNothing) {
         {"on", "--bogus"},
         {"on", "--name"},
         {"on", "--id", ""},
+        {"on", "--name", std::string(128 * 1024 - 100, 'n')},
+        {"on", "--name=" + std::string(1001, 'n')},
+        {"on", "--id", std::string(129, 'i')},
         {"on", "--pid", "abc"},
         {"on", "--pid", "0"},
         {"on", "--pid", "2147483648"},
@@ -312,13 +314,16 @@ TEST_F(Owlstay, MissingRuleSaysHowToSetUpAndLeavesNoHold) {
     }
 }
 
-TEST_F(Owlstay, KeepsTheAppsOwnMarker) {
+// The command's marker, with its time, also over the app's own: a relaunch after a crash of the app
+// then keeps this boot's holds instead of restoring sleep and deleting them.
+TEST_F(Owlstay, RecordsItsOwnMarkerAlsoOverTheAppsOne) {
     fs::create_directories(root / "prefs");
     writeFile(root / "prefs/EnabledVia", "app\n");
     writeFile(root / "prefs/EnabledByUs", "1700000000\n");
+    const double before = wallNow();
     ASSERT_EQ(owlstay({"on", "1h"}).status, 0);
-    EXPECT_EQ(pref("EnabledVia"), "app\n");
-    EXPECT_EQ(calls().find("defaults write"), std::string::npos) << calls();
+    EXPECT_EQ(pref("EnabledVia"), "cli\n");
+    EXPECT_GE(std::stod(pref("EnabledByUs")), before);
 }
 
 TEST_F(Owlstay, OffReleasesOnceAndKeepsTheRest) {
@@ -456,6 +461,11 @@ TEST_F(Owlstay, StatusReadsTheAppsDocument) {
     ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
     EXPECT_EQ(owlstay({"status"}).out, "Sleeping normally; on power, 100%; last: All sessions done (10:00) "
                                        "(as of 10m ago: Owlstay may not be running)\n");
+
+    facts.appRunning = false;
+    ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
+    EXPECT_EQ(owlstay({"status"}).out,
+              "Sleeping normally; on power, 100%; last: All sessions done (10:00) (Owlstay is not running)\n");
 }
 
 TEST_F(Owlstay, FindsTheSupportFolderAsTheAppDoes) {

@@ -132,6 +132,58 @@ TEST_F(ControllerPoll, SessionsEndAfterTheLastHoldIsQuietForTenMinutes) {
     EXPECT_TRUE(status["holds"].empty());
 }
 
+TEST_F(ControllerPoll, ATurnOffCutShortLeavesTheNextLaunchTheSameDecision) {
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now() - 3600, std::string("cli")});
+    machine.disabled = true;
+    Hold agent = hold("agent", 3600);
+    agent.released = fake.clock.now() - 700;
+    writeHold(agent);
+    make();
+    controller->applicationDidFinishLaunching();
+    for (int round = 0; round < 10 && !logged("sessions: turning off"); ++round) {
+        work.runAll();
+        fake.loop.drain();
+    }
+    ASSERT_TRUE(logged("sessions: turning off"));
+    // The process dies during the before-sleep script: the switch never runs.
+    EXPECT_EQ(holdFiles().size(), 1u) << "the ended hold's file must outlive the turn-off it started";
+    controller.reset();
+    work.tasks.clear();
+
+    log.clear();
+    launch();
+    EXPECT_TRUE(logged("sessions: disablesleep -> 0"));
+    EXPECT_FALSE(machine.disabled);
+    EXPECT_TRUE(holdFiles().empty());
+}
+
+TEST_F(ControllerPoll, AHoldNameCannotForgeALogLine) {
+    launch();
+    switchOn();
+    Hold forged = hold("agent", 3600);
+    forged.name = "x\n2026-12-16T10:00:00.000Z quit: disablesleep -> 0, normal sleep is back";
+    forged.released = fake.clock.now() - 700;
+    writeHold(forged);
+    takeLog();
+    poll();
+    EXPECT_TRUE(logged("hold released: x\\n2026-12-16T10:00:00.000Z quit: disablesleep -> 0, normal sleep is "
+                       "back, quiet for 10 minutes"))
+        << ::testing::PrintToString(takeLog());
+}
+
+TEST_F(ControllerPoll, RequestsWhileAPollWaitsJoinIt) {
+    launch();
+    const int before = controller->polls();
+    for (int i = 0; i < 3000; ++i) {
+        controller->pollNow();
+    }
+    EXPECT_EQ(work.tasks.size(), 1u);
+    settle();
+    EXPECT_EQ(controller->polls(), before + 1);
+    controller->pollNow();
+    EXPECT_EQ(work.tasks.size(), 1u) << "once it has gathered, the next request polls again";
+}
+
 TEST_F(ControllerPoll, HeatAndOfflineTurnOffsSayHowLong) {
     launch();
     switchOn();

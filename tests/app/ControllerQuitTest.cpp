@@ -1,4 +1,7 @@
 #include "tests/app/ControllerFixture.h"
+#include "ui/Copy.h"
+
+#include <nlohmann/json.hpp>
 
 namespace owl::test {
 namespace {
@@ -142,6 +145,46 @@ TEST_F(ControllerQuit, QuitWhileASwitchOnWaitsStillRestoresSleep) {
     EXPECT_EQ(takeLog(), (Lines{"quit: disablesleep -> 0, normal sleep is back", "quit"}));
     EXPECT_FALSE(machine.disabled);
     EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+}
+
+TEST_F(ControllerQuit, QuitWhileATurnOffWaitsClearsWhatTheTurnOffWouldHave) {
+    launch();
+    controller->stayAwake(2, "menu");
+    settle();
+    writeHold(hold("agent", 60));
+    takeLog();
+    takeCalls();
+    controller->toggle("menu"); // queued, not yet run
+    controller->terminate();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 0 menu"});
+    EXPECT_EQ(takeLog(), (Lines{"menu: disablesleep -> 0", "quit"}));
+    EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+    EXPECT_FALSE(Prefs::awakeUntil(prefs()));
+    EXPECT_TRUE(holdFiles().empty()) << "a relaunch must not mistake them for live holds";
+}
+
+TEST_F(ControllerQuit, TheLastStatusSaysTheAppIsGoneAndSleepIsBack) {
+    launch();
+    switchOn();
+    controller->terminate();
+    const auto status = nlohmann::json::parse(readFile(files().status));
+    EXPECT_EQ(status["app_running"], false);
+    EXPECT_EQ(status["awake"], false);
+}
+
+TEST_F(ControllerQuit, ASwitchWhoseMarkerCannotBeSavedIsStillRestoredAtQuit) {
+    launch();
+    fake.preferences.failWrites = true;
+    takeNotices();
+    switchOn();
+    EXPECT_FALSE(Prefs::enabledMarker(prefs()));
+    const auto notices = takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], std::string(Copy::notSavedTitle) + " | " + std::string(Copy::notSavedMessage));
+    takeLog();
+    controller->terminate();
+    EXPECT_FALSE(machine.disabled);
+    EXPECT_TRUE(logged("quit: disablesleep -> 0, normal sleep is back"));
 }
 
 } // namespace

@@ -51,6 +51,28 @@ TEST(Trimmed, RemovesWhiteSpaceAndLineEndsAtBothEndsOnly) {
     }
 }
 
+TEST(EscapedControls, WritesEveryControlCharacterAsAnEscapeAndKeepsTheRest) {
+    const struct {
+        std::string text;
+        std::string result;
+    } cases[] = {
+        {"plain – text “quoted” …", "plain – text “quoted” …"},
+        {"a\nb\r\tc", "a\\nb\\r\\tc"},
+        {std::string("nul\0esc\x1b[2Jdel\x7f", 15), "nul\\x00esc\\x1b[2Jdel\\x7f"},
+        {"c1 \xC2\x85 and \xC2\xA0", "c1 \\u0085 and \xC2\xA0"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(escapedControls(c.text), c.result);
+    }
+}
+
+TEST(CutText, CutsAtACharacterBoundaryAndSaysSo) {
+    EXPECT_EQ(cutText("short", 5), "short");
+    EXPECT_EQ(cutText("abcdefgh", 6), "abc…");
+    EXPECT_EQ(cutText("ab€€€", 7), "ab…") << "never half a character";
+    EXPECT_EQ(cutText("abc", 2), "…");
+}
+
 TEST(ErrorText, DescribesTheErrorNumber) {
     EXPECT_EQ(errorText(ENOENT), "No such file or directory");
     EXPECT_FALSE(errorText(123456).empty());

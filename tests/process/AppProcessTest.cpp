@@ -1,39 +1,12 @@
 // The real app binary, started headless in a private set of folders.
-#include "tests/support/ChildProcess.h"
-#include "tests/support/TempDir.h"
-
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
+#include "tests/process/AppFixture.h"
 
 using namespace std::chrono_literals;
 
 namespace owl {
 namespace {
 
-class AppProcess : public ::testing::Test {
-protected:
-    std::map<std::string, std::optional<std::string>> env() const {
-        return {
-            {"XDG_STATE_HOME", root / "state"},
-            {"XDG_DATA_HOME", root / "data"},
-            {"XDG_CONFIG_HOME", root / "config"},
-            {"XDG_RUNTIME_DIR", runtime()},
-            {"DISPLAY", std::nullopt},
-            {"WAYLAND_DISPLAY", std::nullopt},
-            {"QT_QPA_PLATFORM", std::nullopt},
-            {"OWL_DRY_SLEEP", "1"},
-            {"OWL_SUPPORT_DIR", root / "support"},
-        };
-    }
-    std::string runtime() const { return root / "run"; }
-    std::string logText() const { return test::readFile(root / "state/Owlstay/Owlstay.log"); }
-    bool logHas(const std::string& text) const { return logText().find(text) != std::string::npos; }
-
-    void SetUp() override { ::mkdir(runtime().c_str(), 0700); }
-
-    test::TempDir root;
-};
+using test::AppProcess;
 
 TEST_F(AppProcess, SecondCopyLogsPostsAndQuitsWhileTheFirstRuns) {
     test::ChildProcess first(OWL_APP, {}, env());
@@ -70,21 +43,8 @@ TEST_F(AppProcess, InterruptQuitsCleanlyAndFreesTheClaim) {
 
 TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
     // pmset keeps the setting in a file; sudo runs what the rule would allow; there is no lid.
-    const std::string tools = root / "tools";
+    const auto vars = scriptedSleep(true);
     const std::string state = root / "disablesleep";
-    ::mkdir(tools.c_str(), 0755);
-    const auto script = [&](const std::string& name, const std::string& body) {
-        test::writeFile(tools + "/" + name, "#!/bin/sh\n" + body);
-        ::chmod((tools + "/" + name).c_str(), 0755);
-    };
-    test::writeFile(state, "0\n");
-    script("pmset", "case \"$1\" in\n"
-                    "-g) echo 'System-wide power settings:'; printf ' SleepDisabled\\t\\t%s\\n' \"$(cat '" +
-                        state + "')\";;\n-a) echo \"$3\" > '" + state + "';;\nesac\n");
-    script("sudo", "[ \"$1\" = -n ] && shift\nexec \"$@\"\n");
-    script("ioreg", "exit 0\n");
-    auto vars = env();
-    vars["OWL_DRY_TOOLS"] = tools;
 
     test::ChildProcess app(OWL_APP, {}, vars);
     ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();

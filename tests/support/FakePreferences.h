@@ -39,6 +39,11 @@ public:
         if (!staged.empty()) {
             ++writes;
         }
+        if (failWrites) {
+            // Like the real store: the staged changes are dropped.
+            staged.clear();
+            return "disk full";
+        }
         for (auto& [key, value] : staged) {
             if (value) {
                 domains[std::string(domain)][key] = *value;
@@ -47,9 +52,6 @@ public:
             }
         }
         staged.clear();
-        if (failWrites) {
-            return "disk full";
-        }
         return std::nullopt;
     }
     std::optional<std::string> removeDomain(std::string_view domain) override {

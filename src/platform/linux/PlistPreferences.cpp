@@ -51,7 +51,7 @@ struct Descriptor {
 
 Loaded load(const std::string& path) {
     Loaded loaded;
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (file.fd < 0) {
         if (errno != ENOENT) {
             loaded.state = Loaded::State::unreadable;

@@ -14,6 +14,7 @@
 #include "install/Uninstaller.h"
 #include "install/Updater.h"
 #include "platform/linux/DetachedProcess.h"
+#include "platform/linux/HelperSettings.h"
 #include "platform/linux/LinuxBundleFiles.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
@@ -97,7 +98,9 @@ int main(int argc, char** argv) {
     owl::XcbHotkeyService hotkeys(
         loop, owl::processEnv("DISPLAY"),
         owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
-    owl::LinuxSensors power;
+    // In test mode the battery, heat and display readings come from the same fixture root as the
+    // helpers' lid and setting, so whole-app tests can drive the guards.
+    owl::LinuxSensors power(owl::helperSettings(owl::processEnv).hostRoot);
     owl::QtNetwork network(display);
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
     owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
