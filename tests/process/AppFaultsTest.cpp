@@ -101,6 +101,37 @@ TEST_F(AppGuards, RefusesToSwitchOnWhenAGuardWouldAndTurnsOffWhenOneTrips) {
     EXPECT_EQ(app.wait(10s), 0);
 }
 
+TEST_F(AppGuards, TheUnpluggedGuardRefusesOnBatteryAndEndsItWhenUnplugged) {
+    test::writeTree(root / "config",
+                    {{"Owlstay/app.owlstay.plist",
+                      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                      "<key>UnpluggedGuard</key><true/></dict></plist>\n"}});
+    auto offscreen = vars(); // a screen for the refusal notice
+    offscreen["QT_QPA_PLATFORM"] = "offscreen";
+    test::ChildProcess app(OWL_APP, {}, offscreen);
+    ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();
+    app.signal(SIGUSR1);
+    ASSERT_TRUE(test::eventually([&] {
+        return logHas("SIGUSR1: not switching on, the unplugged guard would turn it straight off");
+    })) << logText();
+    EXPECT_TRUE(test::eventually([&] { return logHas("pop-up: Not staying awake"); })) << logText();
+
+    const auto plug = [&](bool in) {
+        set("sys/class/power_supply/AC/online", in ? "1\n" : "0\n");
+        set("sys/class/power_supply/BAT0/status", in ? "Charging\n" : "Discharging\n");
+    };
+    plug(true);
+    ASSERT_TRUE(polledAgain(app));
+    app.signal(SIGUSR1);
+    ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
+    plug(false);
+    app.signal(SIGUSR2);
+    ASSERT_TRUE(test::eventually([&] { return logHas("unplugged: disablesleep -> 0"); })) << logText();
+    EXPECT_FALSE(awake());
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(AppGuards, ClosingTheLidDarkensTheScreenUnlessAnExternalDisplayIsOn) {
     set("sys/class/drm/card0-HDMI-A-1/status", "connected\n");
     test::ChildProcess app(OWL_APP, {}, vars());
