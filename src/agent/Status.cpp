@@ -40,6 +40,22 @@ json guards(const StatusFacts& facts) {
     };
 }
 
+json blockers(const std::optional<std::vector<Inhibitor>>& all) {
+    if (!all) {
+        return nullptr;
+    }
+    json list = json::array();
+    for (const Inhibitor& one : *all) {
+        list.push_back({{"what", one.what},
+                        {"who", one.who},
+                        {"why", one.why},
+                        {"mode", one.mode},
+                        {"uid", one.uid},
+                        {"pid", one.pid}});
+    }
+    return list;
+}
+
 } // namespace
 
 namespace Status {
@@ -70,6 +86,9 @@ json document(const StatusFacts& facts) {
         {"guards", guards(facts)},
         {"holds", std::move(holds)},
         {"last_reason", orNull(facts.reason)},
+        {"timer_until", orNull(facts.timerUntil ? truncatedInt64(*facts.timerUntil) : std::nullopt)},
+        {"keep_screen_on", facts.keepScreenOn},
+        {"blockers", blockers(facts.blockers)},
     };
 }
 

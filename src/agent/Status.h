@@ -5,6 +5,7 @@
 #include "logic/Forecast.h"
 #include "logic/Hold.h"
 #include "logic/Lid.h"
+#include "platform/Inhibitors.h"
 
 #include <nlohmann/json.hpp>
 
@@ -35,6 +36,10 @@ struct StatusFacts {
     bool screenOffOnClose = false;
     std::vector<Hold> holds;
     std::optional<std::string> reason;
+    std::optional<double> timerUntil; // the app's own timer, which ends keeping-awake whatever the holds
+    bool keepScreenOn = false;        // the screen is kept on now
+    // Other programs' inhibitors; absent when the login manager could not be asked.
+    std::optional<std::vector<Inhibitor>> blockers;
     // False only in the last document, written on the way out.
     bool appRunning = true;
 };

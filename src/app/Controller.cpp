@@ -3,6 +3,7 @@
 #include "app/SetupFlow.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 #include "system/NetworkWatch.h"
 #include "system/Power.h"
@@ -44,6 +45,14 @@ MenuState Controller::menuState() const {
     state.updatesRunning = updatesRunning_;
     state.autoUpdates = autoUpdates_;
     state.hotkeyRegistered = hotkey_.isRegistered();
+    if (blockers_) {
+        for (const Inhibitor& other : *blockers_) {
+            if (other.what.find("sleep") != std::string::npos &&
+                std::find(state.blockers.begin(), state.blockers.end(), other.who) == state.blockers.end()) {
+                state.blockers.push_back(escapedControls(other.who));
+            }
+        }
+    }
     state.now = platform_.clock.now();
     return state;
 }
@@ -56,6 +65,7 @@ MenuChoices Controller::menuChoices() const {
     choices.offlineGuard = Prefs::offlineGuard(prefs);
     choices.unpluggedGuard = Prefs::unpluggedGuard(prefs);
     choices.screenOffOnClose = Prefs::screenOffOnClose(prefs);
+    choices.keepScreenOn = Prefs::keepScreenOn(prefs);
     choices.hasBattery = Power::battery(platform_.power).has_value();
     choices.hasLid = parts_.sleep.readLid().has_value();
     if (SetupFlow* setup = parts_.upkeep.setup) {
@@ -82,6 +92,10 @@ void Controller::setChoice(MenuChoice choice, bool on) {
         break;
     case MenuChoice::screenOffOnClose:
         Prefs::setScreenOffOnClose(prefs, on);
+        break;
+    case MenuChoice::keepScreenOn:
+        Prefs::setKeepScreenOn(prefs, on);
+        keepScreen();
         break;
     }
 }

@@ -7,6 +7,7 @@
 #include "logic/Lid.h"
 #include "logic/Readings.h"
 #include "platform/Activity.h"
+#include "platform/Inhibitors.h"
 #include "platform/Loop.h"
 #include "platform/Platform.h"
 #include "ui/Hotkey.h"
@@ -34,6 +35,8 @@ class SleepSwitch;
 class StatusItem;
 class UpdateAdapter;
 class WorkQueue;
+class Inhibitors;
+class ScreenKeeper;
 struct StatusFacts;
 
 // Where the controller keeps and finds the agent's files.
@@ -73,6 +76,10 @@ struct ControllerParts {
     MenuParts menu;
     UpkeepParts upkeep;
     std::vector<std::string> arguments;
+    // The system's inhibitor list, read on the full poll; none: the status says it is unknown.
+    Inhibitors* inhibitors = nullptr;
+    // Keeps the screen on while awake when asked to; none: the choice has no effect.
+    ScreenKeeper* screen = nullptr;
 };
 
 // The one owner of the app's state: switching, the poll and its guards, launch restoration and quit,
@@ -126,6 +133,7 @@ public:
     const std::optional<std::string>& reason() const { return reason_; }
     const std::optional<std::string>& awayLine() const { return awayLine_; }
     const std::vector<Hold>& holds() const { return holds_; }
+    const std::optional<std::vector<Inhibitor>>& blockers() const { return blockers_; }
     bool busy() const { return busy_; }
     bool autoOffFailed() const { return autoOffFailed_; }
     std::optional<double> hotSince() const { return hotSince_; }
@@ -148,6 +156,8 @@ private:
         // Holds this turn-off ends; their files go only once it has succeeded, so a crash before
         // leaves the next launch the same decision to make.
         std::vector<Hold> ended;
+        // The events file's line, written before the before-sleep script; empty for the user's own.
+        std::string event;
     };
     // What a poll gathered on the work queue.
     struct PollInputs {
@@ -158,6 +168,7 @@ private:
         std::vector<Hold> holdFiles;
         bool full = false;
         std::optional<bool> hotspot;
+        std::optional<std::vector<Inhibitor>> inhibitors; // full polls only
     };
 
     // Switching.
@@ -177,6 +188,8 @@ private:
     void applyPoll(PollInputs inputs);
     void autoTurnOff(TurnOffReason reason, const Reading& reading, std::vector<Hold> ended);
     void removeHoldFiles(const std::vector<Hold>& holds);
+    // Starts or stops keeping the screen on as the choice and the live holds ask.
+    void keepScreen();
     StatusFacts statusFacts(double now) const;
     void writeFinalStatus();
 
@@ -206,6 +219,8 @@ private:
     std::vector<Hold> holds_;
     std::optional<bool> online_;
     std::optional<bool> hotspot_;
+    std::optional<std::vector<Inhibitor>> blockers_; // other programs' inhibitors
+    bool screenWanted_ = false;
     bool busy_ = false;
     bool autoOffFailed_ = false;
     std::optional<double> hotSince_;

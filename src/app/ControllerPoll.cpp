@@ -2,15 +2,18 @@
 // the end of the command's sessions may end keeping-awake.
 #include "app/Controller.h"
 
+#include "agent/Events.h"
 #include "agent/HoldsStore.h"
 #include "agent/Status.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
+#include "base/Names.h"
 #include "base/ShellQuote.h"
 #include "base/Text.h"
 #include "logic/Holds.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
+#include "platform/ScreenKeeper.h"
 #include "system/Hotspot.h"
 #include "system/Log.h"
 #include "system/Power.h"
@@ -18,8 +21,10 @@
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
 
 namespace owl {
 
@@ -40,7 +45,7 @@ void Controller::requestPoll() {
     const bool full = polls_ % 6 == 1;
     parts_.work.async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
                        &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full,
-                       waiting = pollWaiting_] {
+                       waiting = pollWaiting_, inhibitors = parts_.inhibitors] {
         waiting->store(false);
         PollInputs inputs;
         inputs.sleepDisabled = sleep.readSleepDisabled();
@@ -51,6 +56,9 @@ void Controller::requestPoll() {
         inputs.full = full;
         if (full) {
             inputs.hotspot = hotspotActive(tools);
+            if (inhibitors) {
+                inputs.inhibitors = inhibitors->list();
+            }
         }
         loop.post([self, inputs = std::move(inputs)]() mutable {
             if (Controller* controller = *self) {
@@ -63,6 +71,13 @@ void Controller::requestPoll() {
 void Controller::applyPoll(PollInputs inputs) {
     if (inputs.full) {
         hotspot_ = inputs.hotspot;
+        blockers_.reset();
+        if (inputs.inhibitors) {
+            // Others only: every holder of ours goes by the app's name.
+            blockers_.emplace();
+            std::copy_if(inputs.inhibitors->begin(), inputs.inhibitors->end(), std::back_inserter(*blockers_),
+                         [](const Inhibitor& one) { return one.who != Names::display; });
+        }
     }
     if (busy_) {
         return; // gathered before a switch began
@@ -161,11 +176,23 @@ void Controller::applyPoll(PollInputs inputs) {
         removeHoldFiles(ended);
     }
 
+    keepScreen();
     if (updates_ && mayRelaunch()) {
         updates_->installIfIdle();
     }
     refreshMenu();
     writeStatus(now);
+}
+
+void Controller::keepScreen() {
+    const bool wanted = awake_ == true && (Prefs::keepScreenOn(platform_.preferences) ||
+                                           std::any_of(holds_.begin(), holds_.end(),
+                                                       [](const Hold& hold) { return hold.display; }));
+    if (parts_.screen == nullptr || wanted == screenWanted_) {
+        return;
+    }
+    screenWanted_ = wanted;
+    parts_.screen->keepOn(wanted);
 }
 
 void Controller::removeHoldFiles(const std::vector<Hold>& holds) {
@@ -196,8 +223,10 @@ void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading, std::
     const std::string name(owl::reasonText(reason));
     log(name + ": turning off" + (details.empty() ? "" : " (" + joined(details, ", ") + ")"));
     busy_ = true;
-    runSwitch(
-        SwitchRequest{false, reason, forecastPercent(), name, std::nullopt, std::nullopt, std::move(ended)});
+    std::vector<Hold> ending = holds_;
+    ending.insert(ending.end(), ended.begin(), ended.end());
+    runSwitch(SwitchRequest{false, reason, forecastPercent(), name, std::nullopt, std::nullopt,
+                            std::move(ended), Events::endingLine(reading.now, name, ending)});
 }
 
 StatusFacts Controller::statusFacts(double now) const {
@@ -220,6 +249,9 @@ StatusFacts Controller::statusFacts(double now) const {
     facts.screenOffOnClose = Prefs::screenOffOnClose(prefs);
     facts.holds = holds_;
     facts.reason = reason_;
+    facts.timerUntil = awakeUntil_;
+    facts.keepScreenOn = parts_.screen != nullptr && parts_.screen->keepingOn();
+    facts.blockers = blockers_;
     return facts;
 }
 

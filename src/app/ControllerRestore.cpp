@@ -7,6 +7,7 @@
 #include "app/UpdateAdapter.h"
 #include "base/Names.h"
 #include "platform/Clock.h"
+#include "platform/ScreenKeeper.h"
 #include "system/Log.h"
 #include "system/Power.h"
 #include "system/Prefs.h"
@@ -116,6 +117,10 @@ void Controller::applicationWillTerminate() {
             log("quit for an update: the command's flag stays");
             return;
         }
+    }
+    if (parts_.screen != nullptr && screenWanted_) {
+        screenWanted_ = false;
+        parts_.screen->keepOn(false);
     }
     if (!uninstalled_) {
         restoreSleep(false);

@@ -2,6 +2,8 @@
 // outcome applied on the main thread.
 #include "app/Controller.h"
 
+#include "agent/AtomicWrite.h"
+#include "agent/Events.h"
 #include "agent/HoldsStore.h"
 #include "app/SleepSwitch.h"
 #include "base/Names.h"
@@ -85,7 +87,7 @@ void Controller::toggle(std::string_view via) {
     }
     busy_ = true;
     runSwitch(SwitchRequest{
-        !*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt, std::nullopt, {}});
+        !*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt, std::nullopt, {}, {}});
 }
 
 void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
@@ -106,16 +108,27 @@ void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
         return;
     }
     busy_ = true;
-    runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours, {}});
+    runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours, {}, {}});
 }
 
 void Controller::runSwitch(const SwitchRequest& request) {
     inFlight_ = request;
     // The work queue may outlive this controller: the task holds only what lives longer.
-    parts_.work.async([&sleep = parts_.sleep, &loop = platform_.loop, self = self_, request] {
+    parts_.work.async([&sleep = parts_.sleep, &loop = platform_.loop, self = self_, request,
+                       support = parts_.files.support] {
         std::optional<Lid> lid;
         if (!request.turnOn) {
             lid = sleep.readLid();
+        }
+        if (!request.event.empty()) {
+            // Before the before-sleep script, so a job waiting on the events can checkpoint too.
+            std::optional<std::string> error = makeFolders(support);
+            if (!error) {
+                error = Events::append(support + "/events.jsonl", request.event);
+            }
+            if (error) {
+                log("events: couldn't write " + support + "/events.jsonl: " + *error);
+            }
         }
         if (request.reason) {
             sleep.beforeSleep(owl::reasonText(*request.reason), request.battery, lid && lid->closed,
@@ -205,6 +218,7 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
         hud_.switched(false);
     }
 
+    keepScreen();
     refreshMenu();
     writeStatus(now);
     if (!on && lidShutAndSleeps(lid)) {

@@ -94,6 +94,10 @@ std::optional<Hold> holdFromJson(const json& value) {
     hold.since = *since;
     hold.until = timeOf(value, "until");
     hold.released = timeOf(value, "released");
+    if (const auto display = value.find("display"); display != value.end() && display->is_boolean())
+        hold.display = display->get<bool>();
+    if (const auto why = value.find("why"); why != value.end() && why->is_string())
+        hold.why = boundedName(why->get_ref<const std::string&>());
     return hold;
 }
 
@@ -117,6 +121,10 @@ json toJson(const Hold& hold) {
         object["until"] = wholeSeconds(*hold.until);
     if (hold.released)
         object["released"] = wholeSeconds(*hold.released);
+    if (hold.display)
+        object["display"] = true;
+    if (hold.why)
+        object["why"] = *hold.why;
     return object;
 }
 

@@ -10,7 +10,8 @@ namespace {
 std::optional<std::string> endReason(const Hold& hold, double now, const ProcessTest& isAlive) {
     if (hold.until && now >= *hold.until)
         return "timer ended";
-    if (hold.pid && !isAlive(*hold.pid))
+    // Once released, the quiet time stands whatever the process does next.
+    if (hold.pid && !hold.released && !isAlive(*hold.pid))
         return "process " + std::to_string(*hold.pid) + " gone";
     if (hold.released && now - *hold.released >= Limits::quietFor)
         return "quiet for " + std::to_string(static_cast<long long>(Limits::quietFor / 60)) + " minutes";

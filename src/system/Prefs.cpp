@@ -159,6 +159,14 @@ bool unpluggedGuard(PreferencesStore& store) {
 void setUnpluggedGuard(PreferencesStore& store, bool on) {
     setFlag(store, "UnpluggedGuard", on);
 }
+bool keepScreenOn(PreferencesStore& store) {
+    return flag(store, "KeepScreenOn", false);
+}
+
+void setKeepScreenOn(PreferencesStore& store, bool on) {
+    setFlag(store, "KeepScreenOn", on);
+}
+
 bool screenOffOnClose(PreferencesStore& store) {
     return flag(store, "ScreenOffOnClose", true);
 }

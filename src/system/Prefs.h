@@ -43,6 +43,9 @@ bool unpluggedGuard(PreferencesStore& store); // default off
 void setUnpluggedGuard(PreferencesStore& store, bool on);
 bool screenOffOnClose(PreferencesStore& store); // default on
 void setScreenOffOnClose(PreferencesStore& store, bool on);
+// "KeepScreenOn": the screen is also kept on while kept awake.
+bool keepScreenOn(PreferencesStore& store); // default off
+void setKeepScreenOn(PreferencesStore& store, bool on);
 
 // Setup bookkeeping: shown at least once; the version it was last closed for.
 bool setupShown(PreferencesStore& store); // default off

@@ -99,6 +99,14 @@ std::string heldSubject(std::size_t holds, std::string_view onlyName) {
     return std::to_string(holds) + " sessions";
 }
 
+std::string alsoKeptAwakeBy(const std::vector<std::string>& programs) {
+    std::string out = "Also kept awake by: ";
+    for (std::size_t i = 0; i < programs.size(); ++i) {
+        out += (i == 0 ? "" : ", ") + programs[i];
+    }
+    return out;
+}
+
 std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft) {
     return forecastLine(Forecast{percent, true, false, minutesLeft, std::nullopt, std::nullopt}).value_or("");
 }

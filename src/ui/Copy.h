@@ -38,6 +38,7 @@ inline constexpr std::string_view heatGuardTitle = "Mac runs too hot";
 const std::string& offlineGuardTitle();
 inline constexpr std::string_view unpluggedGuardTitle = "Unplugged";
 inline constexpr std::string_view screenOff = "Screen off when the lid closes";
+inline constexpr std::string_view keepScreenOn = "Keep the screen on";
 inline constexpr std::string_view setUpTitle = "Set up…";
 const std::string& appMenu();
 inline constexpr std::string_view openAtLogin = "Open at login";
@@ -52,6 +53,8 @@ inline constexpr std::string_view quitTitle = "Quit";
 std::string held(std::string_view subject, std::optional<std::string_view> left);
 // The subject of held: the only hold's name, or the count of holds and " sessions".
 std::string heldSubject(std::size_t holds, std::string_view onlyName);
+// "Also kept awake by: " and the other programs that block sleep, by name.
+std::string alsoKeptAwakeBy(const std::vector<std::string>& programs);
 // The battery lines; the forecast line of the decision logic writes them, these name each case.
 std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft);
 std::string forecastOnBattery(int percent);

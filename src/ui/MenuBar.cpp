@@ -47,6 +47,7 @@ void MenuBar::build() {
 
     statusLine_ = info("");
     heldLine_ = info("");
+    blockersLine_ = info("");
     forecastItem_ = info("");
     reasonLine_ = info("");
     menu_.addSeparator();
@@ -77,6 +78,7 @@ void MenuBar::build() {
     unpluggedItem_ =
         checkable(guards, std::string(Copy::unpluggedGuardTitle), flip(MenuChoice::unpluggedGuard));
     screenOffItem_ = checkable(menu_, std::string(Copy::screenOff), flip(MenuChoice::screenOffOnClose));
+    keepScreenItem_ = checkable(menu_, std::string(Copy::keepScreenOn), flip(MenuChoice::keepScreenOn));
     menu_.addSeparator();
 
     auto setUp = [this](const MenuItem&) { roles_.host.showSetup(); };
@@ -114,6 +116,7 @@ void MenuBar::refreshChoices() {
     unpluggedItem_->on = choices.unpluggedGuard;
     screenOffItem_->hidden = !choices.hasLid;
     screenOffItem_->on = choices.screenOffOnClose;
+    keepScreenItem_->on = choices.keepScreenOn;
     loginItem_->on = roles_.login.isOn();
     setUpItem_->hidden = choices.setupComplete;
     std::error_code error;
@@ -138,6 +141,9 @@ void MenuBar::refreshStatus() {
 
     heldLine_->title = heldText(state.holds, state.now);
     heldLine_->hidden = heldLine_->title.empty();
+
+    blockersLine_->title = state.blockers.empty() ? std::string() : Copy::alsoKeptAwakeBy(state.blockers);
+    blockersLine_->hidden = state.blockers.empty();
 
     forecastItem_->title = forecastLine(state.forecast).value_or("");
     forecastItem_->hidden = forecastItem_->title.empty();
@@ -210,6 +216,9 @@ void MenuBar::flipChoice(MenuChoice choice) {
     case MenuChoice::screenOffOnClose:
         current = choices.screenOffOnClose;
         break;
+    case MenuChoice::keepScreenOn:
+        current = choices.keepScreenOn;
+        break;
     }
     roles_.host.setChoice(choice, !current);
     roles_.host.pollNow();
@@ -233,7 +242,9 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
     if (const std::optional<double> end = expectedEnd(std::nullopt, holds)) {
         left = shortDuration(*end - now);
     }
-    return Copy::held(Copy::heldSubject(holds.size(), escapedControls(holds.front().name)),
+    const Hold& first = holds.front();
+    const std::string name = first.why ? first.name + " — " + *first.why : first.name;
+    return Copy::held(Copy::heldSubject(holds.size(), escapedControls(name)),
                       left ? std::optional<std::string_view>(*left) : std::nullopt);
 }
 

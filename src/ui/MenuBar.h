@@ -68,6 +68,7 @@ private:
     std::optional<std::string> shownSymbol_;
     MenuItem* statusLine_ = nullptr;
     MenuItem* heldLine_ = nullptr;
+    MenuItem* blockersLine_ = nullptr;
     MenuItem* forecastItem_ = nullptr;
     MenuItem* reasonLine_ = nullptr;
     MenuItem* toggleItem_ = nullptr;
@@ -80,6 +81,7 @@ private:
     MenuItem* offlineItem_ = nullptr;
     MenuItem* unpluggedItem_ = nullptr;
     MenuItem* screenOffItem_ = nullptr;
+    MenuItem* keepScreenItem_ = nullptr;
     MenuItem* loginItem_ = nullptr;
     MenuItem* setUpItem_ = nullptr;
     MenuItem* copyItem_ = nullptr;

@@ -23,7 +23,8 @@ struct MenuState {
     bool updatesRunning = false;
     bool autoUpdates = false;
     bool hotkeyRegistered = false;
-    double now = 0; // wall clock, seconds since 1970
+    std::vector<std::string> blockers; // other programs that block sleep now, by name
+    double now = 0;                    // wall clock, seconds since 1970
 };
 
 // The options and facts behind the menu's choices; read only when the menu opens or is dumped, so it
@@ -34,6 +35,7 @@ struct MenuChoices {
     bool offlineGuard = false;
     bool unpluggedGuard = false;
     bool screenOffOnClose = false;
+    bool keepScreenOn = false;
     bool hasBattery = false;          // the power sources report an internal battery
     bool hasLid = false;              // the lid can be read
     bool setupComplete = false;       // the password-free rule works and the installed command is current
@@ -41,7 +43,14 @@ struct MenuChoices {
 };
 
 // A stored option the menu flips.
-enum class MenuChoice { batteryGuard, heatGuard, offlineGuard, unpluggedGuard, screenOffOnClose };
+enum class MenuChoice {
+    batteryGuard,
+    heatGuard,
+    offlineGuard,
+    unpluggedGuard,
+    screenOffOnClose,
+    keepScreenOn
+};
 
 // The owner of the app's state as the menu sees it: what it shows, and what its items do.
 class MenuHost {

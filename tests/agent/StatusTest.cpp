@@ -22,10 +22,12 @@ StatusFacts quiet() {
 TEST(Status, EveryKeyIsWrittenWithNullsWhenNothingIsKnown) {
     EXPECT_EQ(
         compactJson(Status::document(quiet())),
-        R"({"app_running":true,"at":1700000000,"awake":null,"battery":null,"display_keeps_awake":false,)"
+        R"({"app_running":true,"at":1700000000,"awake":null,"battery":null,"blockers":null,)"
+        R"("display_keeps_awake":false,)"
         R"("guards":{"battery":false,"battery_floor":20,"heat":false,"offline_minutes":null,)"
-        R"("screen_off_on_close":false,"unplugged":false},"holds":[],"hotspot":null,"last_reason":null,)"
-        R"("left":null,"lid":null,"online":null,"thermal":"nominal","until":null,"version":"1.3.3","via":null})");
+        R"("screen_off_on_close":false,"unplugged":false},"holds":[],"hotspot":null,"keep_screen_on":false,)"
+        R"("last_reason":null,"left":null,"lid":null,"online":null,"thermal":"nominal","timer_until":null,)"
+        R"("until":null,"version":"1.3.3","via":null})");
 }
 
 TEST(Status, AwakeWithATimerBatteryHoldsAndGuards) {

@@ -5,9 +5,11 @@
 #include "system/Prefs.h"
 #include "tests/support/FakeAboutPanel.h"
 #include "tests/support/FakeActivity.h"
+#include "tests/support/FakeInhibitors.h"
 #include "tests/support/FakeLoginSwitch.h"
 #include "tests/support/FakePasteboard.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FakeScreenKeeper.h"
 #include "tests/support/FakeSetupFlow.h"
 #include "tests/support/FakeSleepSwitch.h"
 #include "tests/support/FakeStatusItem.h"
@@ -53,9 +55,10 @@ protected:
             ++uninstalls;
             return uninstallRemoves;
         };
-        controller = std::make_unique<Controller>(ControllerParts{
-            fake.platform, machine, work, activity, browser, files(),
-            MenuParts{&statusItem, &pasteboard, &about, &login}, upkeep, std::move(arguments)});
+        controller = std::make_unique<Controller>(
+            ControllerParts{fake.platform, machine, work, activity, browser, files(),
+                            MenuParts{&statusItem, &pasteboard, &about, &login}, upkeep, std::move(arguments),
+                            &inhibitors, &screen});
     }
 
     // Makes the controller, launches it and lets the launch restoration and the first poll finish.
@@ -159,6 +162,8 @@ protected:
     FakeAboutPanel about;
     FakeLoginSwitch login;
     FakeSetupFlow setup;
+    FakeInhibitors inhibitors;
+    FakeScreenKeeper screen;
     bool withUpdater = false;
     FakeUpdateAdapter* updater = nullptr;
     int updateOffers = 0;

@@ -23,6 +23,10 @@ TEST(HoldFromJson, RequiredAndOptionalKeys) {
         {R"({"id":"t1","pid":18446744073709551615,"since":1})",
          Hold{"t1", "t1", std::nullopt, 1, std::nullopt, std::nullopt}},
         {R"({"id":"t1","pid":-3,"since":-1.5})", Hold{"t1", "t1", -3, -1.5, std::nullopt, std::nullopt}},
+        {R"({"display":true,"id":"t1","since":1,"why":"refactoring"})",
+         Hold{"t1", "t1", std::nullopt, 1, std::nullopt, std::nullopt, true, "refactoring"}},
+        {R"({"display":"yes","id":"t1","since":1,"why":3})",
+         Hold{"t1", "t1", std::nullopt, 1, std::nullopt, std::nullopt, false, std::nullopt}},
         {R"({"since":1})", std::nullopt},
         {R"({"id":"","since":1})", std::nullopt},
         {R"({"id":7,"since":1})", std::nullopt},
@@ -58,6 +62,9 @@ TEST(HoldToJson, CompactSortedWholeSeconds) {
               R"({"id":"t/1","name":"Build \"x\"","pid":42,"released":150,"since":100,"until":-200})");
     const Hold bare{"a", "a", std::nullopt, 5, std::nullopt, std::nullopt};
     EXPECT_EQ(compactJson(toJson(bare)), R"({"id":"a","name":"a","since":5})");
+    const Hold watched{"w", "w", std::nullopt, 5, std::nullopt, std::nullopt, true, "a long job"};
+    EXPECT_EQ(compactJson(toJson(watched)),
+              R"({"display":true,"id":"w","name":"w","since":5,"why":"a long job"})");
 
     // Read back, a hold differs from what was written by less than a second.
     const auto back = holdFromJson(toJson(full));

@@ -28,8 +28,9 @@ TEST(SplitHolds, FirstRuleDecides) {
         std::optional<std::string> reason;
     } cases[] = {
         {"timer at its end beats all", hold("a", 99, now, now - 700), "timer ended"},
-        {"process beats quiet", hold("b", 99, std::nullopt, now - 700), "process 99 gone"},
-        {"quiet exactly ten minutes", hold("c", 10, std::nullopt, now - 600), "quiet for 10 minutes"},
+        {"a released hold's quiet time outlives its process", hold("b", 99, std::nullopt, now - 300),
+         std::nullopt},
+        {"quiet exactly ten minutes", hold("c", 99, std::nullopt, now - 600), "quiet for 10 minutes"},
         {"quiet not yet", hold("d", std::nullopt, std::nullopt, now - 599.9), std::nullopt},
         {"process running", hold("e", 10, now + 1), std::nullopt},
         {"open ended", hold("f"), std::nullopt},
@@ -52,7 +53,7 @@ TEST(SplitHolds, FirstRuleDecides) {
     EXPECT_EQ(split.alive, alive);
     EXPECT_EQ(split.ended, ended);
     // Only holds that reach the process rule are asked about.
-    EXPECT_EQ(asked, (std::vector<std::int64_t>{99, 10, 10, -5}));
+    EXPECT_EQ(asked, (std::vector<std::int64_t>{10, -5}));
 }
 
 TEST(SettledHolds, LeavesOutFreshOnes) {

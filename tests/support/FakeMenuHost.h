@@ -29,6 +29,9 @@ public:
         case MenuChoice::screenOffOnClose:
             choices.screenOffOnClose = on;
             break;
+        case MenuChoice::keepScreenOn:
+            choices.keepScreenOn = on;
+            break;
         }
         calls.push_back("setChoice " + std::to_string(static_cast<int>(choice)) + (on ? " on" : " off"));
     }

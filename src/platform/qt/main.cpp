@@ -15,9 +15,11 @@
 #include "install/Updater.h"
 #include "platform/linux/DetachedProcess.h"
 #include "platform/linux/HelperSettings.h"
+#include "platform/linux/IdleInhibitor.h"
 #include "platform/linux/LinuxBundleFiles.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
+#include "platform/linux/LogindInhibitors.h"
 #include "platform/linux/NoUpdateFramework.h"
 #include "platform/linux/PkexecAdminRunner.h"
 #include "platform/linux/PlistPreferences.h"
@@ -112,6 +114,8 @@ int main(int argc, char** argv) {
                            network, admin, preferences,   notices, screens, sounds, localTime};
 
     owl::SystemSleepSwitch sleep(tools, admin);
+    owl::LogindInhibitors inhibitors;
+    owl::IdleInhibitor screen(tools.path("systemd-inhibit"));
     owl::ProcessActivity activity;
     owl::QtUrlOpener browser;
     owl::NoUpdateFramework updateFramework;
@@ -177,8 +181,9 @@ int main(int argc, char** argv) {
     owl::EntryHooks hooks;
     hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
     hooks.makeController = [&] {
-        return std::make_unique<owl::Controller>(owl::ControllerParts{
-            platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu, upkeep, arguments});
+        return std::make_unique<owl::Controller>(
+            owl::ControllerParts{platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu,
+                                 upkeep, arguments, &inhibitors, &screen});
     };
     return owl::processEntry(platform, static_cast<int>(::getpid()), hooks);
 }
