@@ -50,7 +50,7 @@ NoticePanel::PanelId QtNoticePanel::open(const Notice& notice, const Rect& frame
         log("pop-up: no display to show it on");
         return id;
     }
-    auto* window = new NoticeWindow(notice);
+    auto* window = new NoticeWindow(notice, !compositorRunning());
     window->move(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)));
     window->setWindowOpacity(0);
     window->show();

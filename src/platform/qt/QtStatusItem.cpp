@@ -65,7 +65,7 @@ void QtStatusItem::setImage(std::string_view symbol) {
     }
     if (!reportedNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
         reportedNoTray_ = true;
-        log("menu bar: this desktop has no system tray, so the icon cannot be shown");
+        log("tray: this desktop has no system tray, so the icon cannot be shown");
     }
 }
 

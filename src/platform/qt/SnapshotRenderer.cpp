@@ -143,7 +143,7 @@ struct Example {
 };
 
 Notice makeNotice(const QtNoticePanel& measure, const Example& example) {
-    Notice notice{example.title, example.message, example.awake, 0, std::nullopt};
+    Notice notice{example.title, example.message, example.awake, 0, std::nullopt, false};
     notice.width = HudLayout::bodyWidth(measure.fittingWidth(notice.title, NoticePanel::Text::title),
                                         measure.fittingWidth(notice.message, NoticePanel::Text::message));
     return notice;
@@ -173,6 +173,7 @@ QImage onScreen(const Notice& base, std::optional<Rect> anchor) {
     const auto placed = anchor ? HudLayout::placeAnchored(screen, notice.width, *anchor)
                                : HudLayout::placeFree(screen, notice.width);
     notice.pointer = placed.pointer;
+    notice.pointerBelow = placed.pointerBelow;
     // Anchored: the right part of the screen; free: the whole width.
     const QRectF view = anchor ? QRectF(1440 - 720, 0, 720, 140) : QRectF(0, 0, 1440, 180);
     QImage image = canvas(view.width(), view.height(), anchor ? pictureScale : 1);

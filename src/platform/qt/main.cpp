@@ -1,5 +1,6 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
 #include "agent/AtomicWrite.h"
+#include "app/CommandLine.h"
 #include "app/Controller.h"
 #include "app/Entry.h"
 #include "app/SystemSleepSwitch.h"
@@ -53,6 +54,7 @@
 #include <QCoreApplication>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +71,18 @@ void makeLogFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command line is read before anything starts, so help, the version and a typo touch nothing.
+    switch (const auto choice = owl::readCommandLine({argv + 1, argv + argc}); choice.action) {
+    case owl::CommandLineChoice::Action::help:
+    case owl::CommandLineChoice::Action::version:
+        std::fputs(choice.text.c_str(), stdout);
+        return 0;
+    case owl::CommandLineChoice::Action::refuse:
+        std::fputs(choice.text.c_str(), stderr);
+        return owl::usageStatus;
+    case owl::CommandLineChoice::Action::run:
+        break;
+    }
     // The renderer comes before everything else, the running-copies check included: it must work
     // beside a running copy and leave the user's files alone.
     if (const auto snapshot = owl::processEnv("OWL_SNAPSHOT")) {
