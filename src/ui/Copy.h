@@ -133,8 +133,7 @@ const std::string& openAtLoginNeedsApplications();
 inline constexpr LayoutText ruleNote{"Adds one rule. It allows these two commands and nothing else:\n"
                                      "`pmset -a disablesleep 1` and `pmset -a disablesleep 0`",
                                      "Adds one rule. It allows two commands and nothing else:\n"
-                                     "one takes the inhibitor that keeps it awake with the lid closed, one "
-                                     "releases it"};
+                                     "the one that takes the sleep inhibitor and the one that releases it"};
 inline constexpr std::string_view skipForNow = "Skip for now";
 inline constexpr std::string_view finishSetup = "Finish setup";
 const std::string& livesInMenuBar(PathLayout which = layout());

@@ -28,6 +28,8 @@
 #include "platform/linux/SystemdLoginAgent.h"
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/linux/XdgAutostart.h"
+#include "platform/qt/DesktopNotifier.h"
+#include "platform/qt/GlyphPainter.h"
 #include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
 #include "platform/qt/QtAboutPanel.h"
@@ -52,6 +54,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <csignal>
 #include <cstdio>
@@ -59,6 +62,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <variant>
 
 namespace {
 
@@ -114,8 +118,21 @@ int main(int argc, char** argv) {
     owl::LinuxSensors power;
     owl::QtNetwork network(display);
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
+    // Notices that cannot be placed, or that the user wants there too, go to the desktop's
+    // notification service with the notice's own moon as the icon.
+    std::string noticeIcon = "dialog-information";
+    if (display && runtime) {
+        const std::string png = *runtime + "/notice-icon.png";
+        if (owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1).save(QString::fromStdString(png))) {
+            noticeIcon = "file://" + png;
+        }
+    }
+    owl::DesktopNotifier desktopNotifier(QDBusConnection::sessionBus(), noticeIcon);
     owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
-    owl::QtNoticePanel notices;
+    owl::QtNoticePanel notices(&desktopNotifier, [&preferences] {
+        const auto value = preferences.get(owl::Names::bundleID, owl::Names::desktopNotificationsKey);
+        return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
+    });
     owl::QtScreens screens;
     owl::QtSounds sounds;
     owl::QtLocalTime localTime;
