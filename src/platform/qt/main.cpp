@@ -32,6 +32,7 @@
 #include "platform/qt/GlyphPainter.h"
 #include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
+#include "platform/qt/PortalHotkeyService.h"
 #include "platform/qt/QtAboutPanel.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtAppShell.h"
@@ -51,6 +52,7 @@
 #include "system/TestMode.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
+#include "ui/Copy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -112,9 +114,18 @@ int main(int argc, char** argv) {
     owl::LockFileCopies copies(runtime.value_or(""));
     owl::QtAppShell shell(display);
     const owl::ToolTable tools = owl::hostTools(shell.bundlePath());
-    owl::XcbHotkeyService hotkeys(
-        loop, owl::processEnv("DISPLAY"),
-        owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
+    // The hot key: an X11 grab on X11; on Wayland, where other clients' keys never reach a grab, the
+    // desktop's global-shortcuts portal.
+    const bool wayland =
+        owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE"));
+    std::unique_ptr<owl::HotkeyService> hotkeyService;
+    if (wayland) {
+        hotkeyService = std::make_unique<owl::PortalHotkeyService>(QDBusConnection::sessionBus(),
+                                                                   std::string(owl::Copy::hotkey));
+    } else {
+        hotkeyService = std::make_unique<owl::XcbHotkeyService>(loop, owl::processEnv("DISPLAY"), false);
+    }
+    owl::HotkeyService& hotkeys = *hotkeyService;
     owl::LinuxSensors power;
     owl::QtNetwork network(display);
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
