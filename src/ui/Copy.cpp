@@ -560,6 +560,7 @@ std::vector<std::string> everyText(PathLayout which) {
     }
     all.push_back(keyText(true, true, true, "l", which));
     all.push_back(keyText(false, false, true, "q", which));
+    all.emplace_back(menuButton);
     all.push_back(appHelp(which));
     all.push_back(appVersionLine());
     all.push_back(unknownOption("--x"));

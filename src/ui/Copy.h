@@ -193,6 +193,9 @@ std::string uninstallFailed(std::string_view detail);
 // About window.
 std::string aboutVersion(std::string_view version);
 
+// The window that stands in for a missing tray: its button opens the menu.
+inline constexpr std::string_view menuButton = "Open the menu";
+
 // The app's command line.
 inline constexpr std::string_view setupOption = "--setup";
 const std::string& appHelp(PathLayout which = layout());

@@ -13,7 +13,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -192,6 +195,28 @@ TEST_F(QtStatusItemTest, WithoutATrayTheIconReadsHiddenAndTheMenuStillWorks) {
     EXPECT_EQ(item.symbol(), "moon");
     EXPECT_EQ(item.toolTip(), "Sleeps when the lid closes");
     EXPECT_NE(bar->menuText().find("[icon moon: Sleeps when the lid closes]"), std::string::npos);
+}
+
+// No tray (the offscreen platform has none, like GNOME without its extension): starting the app again
+// opens a small window whose button drops the very same menu.
+TEST_F(QtStatusItemTest, WithoutATrayTheMenuOpensInAWindow) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "this display has a system tray";
+    }
+    item.setToolTip("Sleeps when the lid closes");
+    ASSERT_TRUE(item.showMenuWindowWithoutTray());
+    QWidget* window = item.menuWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Owlstay");
+    auto* button = window->findChild<QPushButton*>("menu");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->menu(), item.menu());
+    EXPECT_EQ(window->findChild<QLabel*>("status")->text(), "Sleeps when the lid closes");
+    window->hide();
+    ASSERT_TRUE(item.showMenuWindowWithoutTray());
+    EXPECT_EQ(item.menuWindow(), window) << "the same window comes back";
+    EXPECT_TRUE(window->isVisible());
 }
 
 TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {

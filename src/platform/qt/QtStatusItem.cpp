@@ -1,15 +1,20 @@
 #include "platform/qt/QtStatusItem.h"
 
+#include "base/Names.h"
 #include "platform/qt/QtMenuMirror.h"
 #include "platform/qt/StatusImage.h"
 #include "system/Log.h"
+#include "ui/Copy.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
+#include <QVBoxLayout>
 
 namespace owl {
 
@@ -50,6 +55,37 @@ QtStatusItem::QtStatusItem() : ink_(panelInk()) {
                              popUp();
                          }
                      });
+}
+
+bool QtStatusItem::showMenuWindowWithoutTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    showMenuWindow();
+    return true;
+}
+
+void QtStatusItem::showMenuWindow() {
+    if (!menuWindow_) {
+        menuWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+        menuWindow_->setWindowTitle(QString::fromUtf8(Names::display.data(), Names::display.size()));
+        auto* layout = new QVBoxLayout(menuWindow_.get());
+        auto* status = new QLabel(menuWindow_.get());
+        status->setObjectName("status");
+        layout->addWidget(status);
+        auto* button = new QPushButton(QString::fromUtf8(Copy::menuButton.data(), Copy::menuButton.size()),
+                                       menuWindow_.get());
+        button->setObjectName("menu");
+        if (mirror_) {
+            button->setMenu(&mirror_->menu());
+        }
+        layout->addWidget(button);
+    }
+    menuWindow_->findChild<QLabel*>("status")->setText(tray_.toolTip());
+    menuWindow_->show();
+    menuWindow_->raise();
+    menuWindow_->activateWindow();
+    log("tray: no tray on this desktop, so the menu opens in a window");
 }
 
 QtStatusItem::~QtStatusItem() {

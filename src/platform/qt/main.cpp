@@ -158,8 +158,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<owl::StatusItem> statusItem;
     std::unique_ptr<owl::Pasteboard> pasteboard;
     std::unique_ptr<owl::AboutPanel> about;
+    owl::QtStatusItem* trayItem = nullptr;
     if (display) {
-        statusItem = std::make_unique<owl::QtStatusItem>();
+        auto tray = std::make_unique<owl::QtStatusItem>();
+        trayItem = tray.get();
+        statusItem = std::move(tray);
         pasteboard = std::make_unique<owl::QtPasteboard>();
         about = std::make_unique<owl::QtAboutPanel>();
     } else {
@@ -216,6 +219,12 @@ int main(int argc, char** argv) {
     owl::EntryHooks hooks;
     hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
     hooks.makeController = [&] {
+        // Starting the app again while it runs reaches this copy; without a tray the menu then opens
+        // in a window, so the app never looks dead.
+        if (trayItem) {
+            notifications.observe(owl::Names::openedAgain,
+                                  [trayItem] { trayItem->showMenuWindowWithoutTray(); });
+        }
         return std::make_unique<owl::Controller>(owl::ControllerParts{
             platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu, upkeep, arguments});
     };
