@@ -48,14 +48,21 @@ public:
     const QSystemTrayIcon& trayIcon() const { return tray_; }
     const std::string& symbol() const { return symbol_; }
 
+    // The glyph's colour and whether it has an outline, as last chosen for the panel.
+    const QColor& ink() const { return ink_; }
+    bool outlined() const { return outline_; }
+
 private:
     void repaint();
+    // Chooses the glyph's colour from the tray's colour hint or the panel behind the icon.
+    void chooseInk();
     void popUp();
 
     QSystemTrayIcon tray_;
     std::unique_ptr<QtMenuMirror> mirror_;
     std::string symbol_;
     QColor ink_;
+    bool outline_ = false;
     std::unique_ptr<QObject> paletteWatch_;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;
