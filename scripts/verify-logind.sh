@@ -45,7 +45,7 @@ fi
 "$pmset" -a disablesleep 1
 holder=$(sed -n 's/^pid=//p' /run/owlstay/holder)
 "$pmset" -g | grep -q $'SleepDisabled\t\t1'
-list | grep -q "\"sleep:handle-lid-switch\",\"Owlstay\",\"Keeping the Mac awake with the lid closed\",\"block\",0,$holder\]"
+list | grep -q "\"sleep:handle-lid-switch\",\"Owlstay\",\"Keeping this computer awake with the lid closed\",\"block\",0,$holder\]"
 echo "on: logind lists the holder $holder blocking sleep:handle-lid-switch"
 
 "$pmset" -a disablesleep 0

@@ -24,7 +24,7 @@ namespace owl {
 
 namespace {
 
-constexpr std::string_view setupArgument = "--setup";
+constexpr std::string_view setupArgument = Copy::setupOption;
 
 std::string batteryPart(const std::optional<Forecast>& forecast) {
     if (!forecast) {
@@ -51,9 +51,7 @@ std::string Controller::startedLine(int hotkeyStatus, const std::optional<Foreca
     if (testMode()) {
         line += " in test mode";
     }
-    line += ": hotkey " + std::string(Hotkey::label) + " " +
-            (hotkeyStatus == 0 ? std::string("registered")
-                               : "taken (RegisterEventHotKey " + std::to_string(hotkeyStatus) + ")");
+    line += ": hotkey " + std::string(Hotkey::label) + " " + Copy::hotkeyOutcome(hotkeyStatus);
     line += ", battery " + batteryPart(forecast) + ", thermal state " +
             std::to_string(thermalState(platform_.power));
     return line;
@@ -194,8 +192,7 @@ void Controller::prepareMenu() {
 
 void Controller::diagnostics() {
     prepareMenu();
-    log("menu:\n" +
-        (menuBar_ ? menuBar_->menuText() : std::string("(no menu bar: the status item could not be made)")));
+    log("menu:\n" + (menuBar_ ? menuBar_->menuText() : std::string(Copy::noMenuBar)));
 }
 
 bool Controller::mayRelaunch() const {

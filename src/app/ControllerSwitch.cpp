@@ -228,7 +228,7 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
 
 void Controller::keepActivity(bool on) {
     if (on && !activity_) {
-        activity_ = parts_.activity.begin("Keeping the Mac awake with the lid closed");
+        activity_ = parts_.activity.begin(Copy::keepingAwake);
     } else if (!on && activity_) {
         parts_.activity.end(*activity_);
         activity_.reset();

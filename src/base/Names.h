@@ -19,6 +19,8 @@ inline constexpr std::string_view maker = build::maker;
 inline constexpr std::string_view openedAgain = "app.owlstay.opened-again";
 inline constexpr std::string_view poll = "app.owlstay.poll";
 inline constexpr std::string_view reveal = "--reveal";
+// The preference that also sends every notice as a desktop notification (a boolean, off when absent).
+inline constexpr std::string_view desktopNotificationsKey = "desktopNotifications";
 } // namespace Names
 
 // Numeric limits; times are seconds.

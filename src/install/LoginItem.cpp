@@ -4,6 +4,7 @@
 #include "platform/LoginService.h"
 #include "system/Log.h"
 #include "system/Prefs.h"
+#include "ui/Copy.h"
 
 namespace owl {
 
@@ -33,16 +34,17 @@ void LoginItem::set(bool on) {
 void LoginItem::turnOn() {
     if (const auto refusal = service_.registerApp(); !refusal) {
         Prefs::setLoginItem(preferences_, std::string("service"));
-        log("login item: registered with SMAppService");
+        log("login item: registered with " + std::string(Copy::loginService));
         if (service_.status() == LoginStatus::requiresApproval) {
             service_.openLoginItemsSettings();
         }
         return;
     } else {
-        log("login item: SMAppService refused (" + *refusal + "), writing " + agent_.path());
+        log("login item: " + std::string(Copy::loginService) + " refused (" + *refusal + "), writing " +
+            agent_.path());
     }
     if (const auto failure = agent_.write()) {
-        log("login item: couldn't write the LaunchAgent: " + *failure);
+        log("login item: couldn't write " + std::string(Copy::loginAgent) + ": " + *failure);
         return;
     }
     // The agent is not started now; it takes effect at the next login.

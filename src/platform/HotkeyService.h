@@ -13,6 +13,15 @@ inline constexpr std::uint32_t option = 1u << 1;
 inline constexpr std::uint32_t command = 1u << 2;
 } // namespace HotkeyModifier
 
+// Registration results every service shares; other non-zero values are the service's own errors.
+namespace HotkeyStatus {
+inline constexpr std::int32_t registered = 0;
+// No service to register with: no X server for a grab, no global-shortcuts portal.
+inline constexpr std::int32_t noService = -1;
+// The desktop's service answered but did not bind the combination (the user declined it).
+inline constexpr std::int32_t declined = -2;
+} // namespace HotkeyStatus
+
 // A key combination: a letter key, lower case, and its modifier bits.
 struct HotkeyCombo {
     char key = 0;

@@ -17,6 +17,7 @@ struct Notice {
     bool awake = false;            // the sun when true, the moon when false
     double width = 0;              // the body's width
     std::optional<double> pointer; // the pointer's centre from the body's left, for an anchored notice
+    bool pointerBelow = false;     // the pointer hangs under the body, pointing down at the anchor
 };
 
 // The floating notice windows: never focused, ignoring the mouse, on every workspace, above other

@@ -3,7 +3,9 @@
 #include "base/Names.h"
 #include "base/Paths.h"
 #include "logic/Forecast.h"
+#include "platform/HotkeyService.h"
 
+#include <cctype>
 #include <initializer_list>
 
 namespace owl::Copy {
@@ -32,7 +34,18 @@ const std::string& offlineMinutes() {
     return made;
 }
 
+// A built text per layout, made once each.
+template <typename Make>
+const std::string& perLayout(PathLayout which, Make make) {
+    static const std::string made[2] = {make(PathLayout::macOS), make(PathLayout::xdg)};
+    return made[which == PathLayout::macOS ? 0 : 1];
+}
+
 } // namespace
+
+PathLayout layout() {
+    return hostLayout();
+}
 
 const std::string& commandExample() {
     static const std::string made = join({Names::command, " on 4h"});
@@ -125,8 +138,9 @@ std::string reasonTimer(std::string_view time) {
     return join({"Timer ended at ", time});
 }
 
-std::string reasonHeat(std::string_view time) {
-    return join({"Went to sleep: Mac too hot (", time, ")"});
+std::string reasonHeat(std::string_view time, PathLayout which) {
+    return join(
+        {"Went to sleep: ", which == PathLayout::macOS ? "Mac" : "notebook", " too hot (", time, ")"});
 }
 
 std::string reasonBattery(std::string_view time) {
@@ -145,12 +159,12 @@ std::string reasonSessions(std::string_view time) {
     return join({"All sessions done (", time, ")"});
 }
 
-std::string reason(TurnOffReason reason, std::string_view time) {
+std::string reason(TurnOffReason reason, std::string_view time, PathLayout which) {
     switch (reason) {
     case TurnOffReason::timer:
         return reasonTimer(time);
     case TurnOffReason::heat:
-        return reasonHeat(time);
+        return reasonHeat(time, which);
     case TurnOffReason::battery:
         return reasonBattery(time);
     case TurnOffReason::unplugged:
@@ -192,8 +206,8 @@ const std::string& livesHere() {
     return made;
 }
 
-std::string livesHereMessage(bool hotkeyWorks) {
-    return hotkeyWorks ? "Click it, or press ⌃⌥⌘L." : "Click it to open the menu.";
+std::string livesHereMessage(bool hotkeyWorks, PathLayout which) {
+    return hotkeyWorks ? join({"Click it, or press ", hotkey.in(which), "."}) : "Click it to open the menu.";
 }
 
 const std::string& isRunning() {
@@ -201,22 +215,37 @@ const std::string& isRunning() {
     return made;
 }
 
-std::string hiddenMessage(bool hotkeyWorks) {
+std::string hiddenMessage(bool hotkeyWorks, PathLayout which) {
+    if (which == PathLayout::xdg) {
+        // On a Linux desktop a hidden icon means no tray host at all.
+        return join({"This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension. ",
+                     hotkeyWorks ? join({hotkey.in(which), " still works, and starting "})
+                                 : std::string("Until then, starting "),
+                     Names::display, " again opens its menu."});
+    }
     if (hotkeyWorks) {
-        return join(
-            {"macOS is hiding its icon, usually because the menu bar is full. ", hotkey, " still works."});
+        return join({"macOS is hiding its icon, usually because the menu bar is full. ", hotkey.macOS,
+                     " still works."});
     }
     return "macOS is hiding its icon. Quit another menu bar app to make room.";
 }
 
-const std::string& inMenuBar() {
-    static const std::string made = join({Names::display, " is in your menu bar"});
-    return made;
+const std::string& inMenuBar(PathLayout which) {
+    return perLayout(which, [](PathLayout each) {
+        return join(
+            {Names::display, each == PathLayout::macOS ? " is in your menu bar" : " is in your tray"});
+    });
 }
 
-std::string unknownMessage(bool hotkeyWorks) {
-    return join({"Don’t see it? The menu bar may be full. ",
-                 hotkeyWorks ? "⌃⌥⌘L still works." : "Quit another menu bar app to make room."});
+std::string unknownMessage(bool hotkeyWorks, PathLayout which) {
+    if (which == PathLayout::xdg) {
+        return join({"Don’t see it? The panel may keep tray icons behind an arrow. ",
+                     hotkeyWorks ? join({hotkey.xdg, " still works."})
+                                 : std::string("Starting it again opens its menu.")});
+    }
+    return join(
+        {"Don’t see it? The menu bar may be full. ",
+         hotkeyWorks ? join({hotkey.macOS, " still works."}) : "Quit another menu bar app to make room."});
 }
 
 const std::string& installsWhenOff() {
@@ -250,12 +279,14 @@ const std::string& finishSettingUp() {
     return made;
 }
 
-const std::string& setupIntro() {
-    static const std::string made =
-        join({"macOS asks for your password once. After that, ", Names::display,
-              " keeps your Mac awake, and lets it sleep again, ",
-              "without asking. Timers and low-battery sleep need this when the lid is closed."});
-    return made;
+const std::string& setupIntro(PathLayout which) {
+    return perLayout(which, [](PathLayout each) {
+        const bool mac = each == PathLayout::macOS;
+        return join({mac ? "macOS asks" : "The system asks", " for your password once. After that, ",
+                     Names::display, mac ? " keeps your Mac awake" : " keeps this computer awake",
+                     ", and lets it sleep again, ",
+                     "without asking. Timers and low-battery sleep need this when the lid is closed."});
+    });
 }
 
 const std::string& installCommandBox() {
@@ -268,16 +299,19 @@ const std::string& openAtLoginNeedsApplications() {
     return made;
 }
 
-const std::string& livesInMenuBar() {
-    static const std::string made = join({Names::display, " lives in your menu bar."});
-    return made;
+const std::string& livesInMenuBar(PathLayout which) {
+    return perLayout(which, [](PathLayout each) {
+        return join({Names::display,
+                     each == PathLayout::macOS ? " lives in your menu bar." : " lives in your tray."});
+    });
 }
 
-const std::string& pressOrClick() {
-    static const std::string made =
-        join({"Press ", hotkey,
-              " or click the moon. While the sun is up, closing the lid won’t put your Mac to sleep."});
-    return made;
+const std::string& pressOrClick(PathLayout which) {
+    return perLayout(which, [](PathLayout each) {
+        return join({"Press ", hotkey.in(each),
+                     " or click the moon. While the sun is up, closing the lid won’t put ",
+                     each == PathLayout::macOS ? "your Mac" : "your notebook", " to sleep."});
+    });
 }
 
 std::string setupFailed(std::string_view detail) {
@@ -347,6 +381,201 @@ std::string uninstallFailed(std::string_view detail) {
 
 std::string aboutVersion(std::string_view version) {
     return join({"Version ", version});
+}
+
+const std::string& appHelp(PathLayout which) {
+    return perLayout(which, [](PathLayout each) {
+        const bool mac = each == PathLayout::macOS;
+        return join(
+            {"Usage: ", Names::display, " [--setup] [--reveal]\n       ", Names::display,
+             " --help | --version\n\n", Names::display,
+             mac ? " keeps your Mac awake with the lid closed and lives in the menu bar. It is usually "
+                   "started from the Applications folder or at login."
+                 : " keeps this computer awake with the lid closed and lives in the tray. It is usually "
+                   "started from the desktop’s application menu or at login.",
+             "\nStarting it again while it runs points to the running one.\n\n"
+             "  --setup     open the setup window: the password rule, the ",
+             Names::command,
+             " command,\n              open at login\n"
+             "  --reveal    point to the icon once it has started\n"
+             "  --help      show this text and exit\n"
+             "  --version   show the version and exit\n\n"
+             "Terminals and coding agents keep it awake through the ",
+             Names::command, " command (", Names::command, " --help).\n"});
+    });
+}
+
+const std::string& appVersionLine() {
+    static const std::string made = join({Names::display, " ", Names::version, "\n"});
+    return made;
+}
+
+std::string unknownOption(std::string_view argument) {
+    return join({Names::display, ": unknown option “", argument, "” (", Names::display,
+                 " --help lists the options)\n"});
+}
+
+std::string keyText(bool control, bool option, bool command, std::string_view key, PathLayout which) {
+    std::string out;
+    if (which == PathLayout::macOS) {
+        out += control ? "⌃" : "";
+        out += option ? "⌥" : "";
+        out += command ? "⌘" : "";
+    } else {
+        out += command ? "Ctrl+" : "";
+        out += option ? "Alt+" : "";
+        out += control ? "Super+" : "";
+    }
+    for (char c : key) {
+        out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return out;
+}
+
+std::string hotkeyOutcome(std::int32_t status, PathLayout which) {
+    if (status == 0) {
+        return "registered";
+    }
+    const std::string code = std::to_string(status);
+    if (which == PathLayout::macOS) {
+        return "taken (RegisterEventHotKey " + code + ")";
+    }
+    if (status == HotkeyStatus::noService) {
+        return "unavailable (no global shortcut service on this desktop)";
+    }
+    if (status == HotkeyStatus::declined) {
+        return "unavailable (the desktop declined the shortcut)";
+    }
+    return "taken (the X11 grab failed with error " + code + ")";
+}
+
+std::vector<std::string> everyText(PathLayout which) {
+    const std::string time = "9:41";
+    std::vector<std::string> all{commandExample(),
+                                 statusAwakeLeft("2h"),
+                                 std::string(statusAwake),
+                                 std::string(statusAsleep),
+                                 std::string(statusUnknown),
+                                 std::string(letItSleep),
+                                 std::string(stayAwakeLidClosed),
+                                 std::string(hotkeyTaken.in(which)),
+                                 std::string(stayAwakeFor),
+                                 std::string(untilOffTitle),
+                                 std::string(sleepAnywayIf),
+                                 batteryGuardTitle(),
+                                 std::string(heatGuardTitle.in(which)),
+                                 offlineGuardTitle(),
+                                 std::string(unpluggedGuardTitle),
+                                 std::string(screenOff),
+                                 std::string(setUpTitle),
+                                 appMenu(),
+                                 std::string(openAtLogin),
+                                 copyCommandTitle(),
+                                 installCommandMenu(),
+                                 aboutTitle(),
+                                 std::string(checkForUpdatesTitle),
+                                 std::string(autoUpdatesTitle),
+                                 uninstallMenu(),
+                                 std::string(quitTitle),
+                                 held(heldSubject(2, "a"), "1h"),
+                                 forecastOnBatteryLeft(40, 90),
+                                 forecastOnBattery(40),
+                                 forecastOnPower(40),
+                                 std::string(onTitle),
+                                 std::string(onMessage),
+                                 std::string(offTitle),
+                                 std::string(offMessage),
+                                 batteryWillSleep(30),
+                                 batteryWontSleep(30),
+                                 std::string(needsSetup),
+                                 std::string(refusedTitle),
+                                 refusedBattery(10),
+                                 std::string(refusedUnplugged),
+                                 std::string(refusedHeat.in(which)),
+                                 refusedOffline(),
+                                 copiedTitle(),
+                                 std::string(copiedMessage.in(which)),
+                                 livesHere(),
+                                 isRunning(),
+                                 inMenuBar(which),
+                                 std::string(updateReady),
+                                 installsWhenOff(),
+                                 std::string(welcomeBack),
+                                 stillAwake("3h"),
+                                 lidClosedReason("3h", "x"),
+                                 awayBattery("1h", 80, 60),
+                                 awayOnPower("1h"),
+                                 credits(),
+                                 finishSettingUp(),
+                                 setupIntro(which),
+                                 installCommandBox(),
+                                 openAtLoginNeedsApplications(),
+                                 std::string(ruleNote.in(which)),
+                                 std::string(skipForNow),
+                                 std::string(finishSetup),
+                                 livesInMenuBar(which),
+                                 pressOrClick(which),
+                                 std::string(done),
+                                 std::string(accountNameNoRule.in(which)),
+                                 std::string(ruleNotRead.in(which)),
+                                 setupFailed("x"),
+                                 updateCommandTitle(),
+                                 std::string(updateCommandMessage.in(which)),
+                                 std::string(update),
+                                 installCommandTitle(),
+                                 std::string(installCommandMessage.in(which)),
+                                 std::string(install),
+                                 commandReady(),
+                                 moveTitle(),
+                                 std::string(moveMessage),
+                                 std::string(moveButton),
+                                 copyTitle(),
+                                 std::string(copyMessage),
+                                 std::string(copyButton),
+                                 updateTitle("2.0"),
+                                 updateMessage("1.0"),
+                                 std::string(notNow),
+                                 moveFailed("x"),
+                                 uninstallTitle(),
+                                 std::string(uninstallTurnsOff),
+                                 std::string(uninstallRemoves),
+                                 removesRule(),
+                                 removesCommand(),
+                                 removesSettings(),
+                                 std::string(removesApp),
+                                 std::string(passwordOnce.in(which)),
+                                 std::string(uninstallButton),
+                                 std::string(cancel),
+                                 uninstallFailed("x"),
+                                 aboutVersion("1.0"),
+                                 std::string(hotkey.in(which)),
+                                 std::string(loginService.in(which)),
+                                 std::string(loginAgent.in(which)),
+                                 std::string(keepingAwake.in(which)),
+                                 std::string(noMenuBar.in(which))};
+    for (const auto& choice : hourChoices()) {
+        all.push_back(choice.second);
+    }
+    for (const TurnOffReason each :
+         {TurnOffReason::timer, TurnOffReason::heat, TurnOffReason::battery, TurnOffReason::unplugged,
+          TurnOffReason::offline, TurnOffReason::sessions}) {
+        all.push_back(reason(each, time, which));
+    }
+    for (const bool works : {true, false}) {
+        all.push_back(livesHereMessage(works, which));
+        all.push_back(hiddenMessage(works, which));
+        all.push_back(unknownMessage(works, which));
+    }
+    all.push_back(keyText(true, true, true, "l", which));
+    all.push_back(keyText(false, false, true, "q", which));
+    all.emplace_back(menuButton);
+    all.push_back(appHelp(which));
+    all.push_back(appVersionLine());
+    all.push_back(unknownOption("--x"));
+    for (const std::int32_t status : {0, -1, HotkeyStatus::noService, HotkeyStatus::declined, 10}) {
+        all.push_back(hotkeyOutcome(status, which));
+    }
+    return all;
 }
 
 } // namespace owl::Copy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/Paths.h"
 #include "logic/Readings.h"
 
 #include <cstdint>
@@ -16,7 +17,25 @@ namespace owl {
 // already localized). Builders that depend only on fixed names are made once and kept.
 namespace Copy {
 
-inline constexpr std::string_view hotkey = "⌃⌥⌘L";
+// The text set follows the layout the paths use: the macOS layout speaks of the Mac, its menu bar and
+// its password prompt; the XDG layout of a Linux desktop, its tray and the system's prompt. Builders
+// that differ take the layout, defaulting to the one this program runs with, so both sets are testable.
+PathLayout layout();
+
+// A text that reads differently per layout; it reads as the running layout's text.
+struct LayoutText {
+    std::string_view macOS;
+    std::string_view xdg;
+    constexpr std::string_view in(PathLayout which) const { return which == PathLayout::macOS ? macOS : xdg; }
+    operator std::string_view() const { return in(layout()); }
+    operator std::string() const { return std::string(in(layout())); }
+};
+
+inline constexpr LayoutText hotkey{"⌃⌥⌘L", "Ctrl+Alt+Super+L"};
+// A menu key equivalent as the layout writes it: "⌃⌥⌘L" on the Mac; on Linux the command key is Ctrl
+// and control is Super, so the same keys read "Ctrl+Alt+Super+L" and quitting "Ctrl+Q".
+std::string keyText(bool control, bool option, bool command, std::string_view key,
+                    PathLayout which = layout());
 // The example command the menu copies: the tool name and " on 4h".
 const std::string& commandExample();
 
@@ -27,14 +46,15 @@ inline constexpr std::string_view statusAsleep = "Sleeps when the lid closes";
 inline constexpr std::string_view statusUnknown = "Couldn’t read the sleep setting";
 inline constexpr std::string_view letItSleep = "Let it sleep when the lid closes";
 inline constexpr std::string_view stayAwakeLidClosed = "Stay awake with the lid closed";
-inline constexpr std::string_view hotkeyTaken = "⌃⌥⌘L is taken by another app";
+inline constexpr LayoutText hotkeyTaken{"⌃⌥⌘L is taken by another app",
+                                        "Ctrl+Alt+Super+L isn’t available here"};
 inline constexpr std::string_view stayAwakeFor = "Stay awake for";
 // Hours and the menu title for each timer choice.
 const std::vector<std::pair<int, std::string>>& hourChoices();
 inline constexpr std::string_view untilOffTitle = "Until I turn it off";
 inline constexpr std::string_view sleepAnywayIf = "Sleep anyway if";
 const std::string& batteryGuardTitle();
-inline constexpr std::string_view heatGuardTitle = "Mac runs too hot";
+inline constexpr LayoutText heatGuardTitle{"Mac runs too hot", "Notebook runs too hot"};
 const std::string& offlineGuardTitle();
 inline constexpr std::string_view unpluggedGuardTitle = "Unplugged";
 inline constexpr std::string_view screenOff = "Screen off when the lid closes";
@@ -62,13 +82,13 @@ std::string forecastOnPower(int percent);
 
 // Reasons keeping-awake ended; time is the time of day the text is made.
 std::string reasonTimer(std::string_view time);
-std::string reasonHeat(std::string_view time);
+std::string reasonHeat(std::string_view time, PathLayout which = layout());
 std::string reasonBattery(std::string_view time);
 std::string reasonUnplugged(std::string_view time);
 std::string reasonOffline(std::string_view time);
 std::string reasonSessions(std::string_view time);
 // The text for reason, made at time.
-std::string reason(TurnOffReason reason, std::string_view time);
+std::string reason(TurnOffReason reason, std::string_view time, PathLayout which = layout());
 
 // Notices.
 inline constexpr std::string_view onTitle = "Awake with the lid closed";
@@ -86,16 +106,18 @@ inline constexpr std::string_view refusedTitle = "Not staying awake";
 std::string refusedBattery(int percent);
 inline constexpr std::string_view refusedUnplugged =
     "It’s on battery, and you asked it to sleep when unplugged. Plug in to stay awake.";
-inline constexpr std::string_view refusedHeat = "The Mac is too hot. Try again once it has cooled down.";
+inline constexpr LayoutText refusedHeat{"The Mac is too hot. Try again once it has cooled down.",
+                                        "The notebook is too hot. Try again once it has cooled down."};
 const std::string& refusedOffline();
 const std::string& copiedTitle();
-inline constexpr std::string_view copiedMessage = "Paste it in Terminal or in your agent’s instructions.";
+inline constexpr LayoutText copiedMessage{"Paste it in Terminal or in your agent’s instructions.",
+                                          "Paste it in a terminal or in your agent’s instructions."};
 const std::string& livesHere();
-std::string livesHereMessage(bool hotkeyWorks);
+std::string livesHereMessage(bool hotkeyWorks, PathLayout which = layout());
 const std::string& isRunning();
-std::string hiddenMessage(bool hotkeyWorks);
-const std::string& inMenuBar();
-std::string unknownMessage(bool hotkeyWorks);
+std::string hiddenMessage(bool hotkeyWorks, PathLayout which = layout());
+const std::string& inMenuBar(PathLayout which = layout());
+std::string unknownMessage(bool hotkeyWorks, PathLayout which = layout());
 inline constexpr std::string_view updateReady = "Update ready";
 const std::string& installsWhenOff();
 inline constexpr std::string_view welcomeBack = "Welcome back";
@@ -111,30 +133,39 @@ const std::string& credits();
 
 // Setup window.
 const std::string& finishSettingUp();
-const std::string& setupIntro();
+const std::string& setupIntro(PathLayout which = layout());
 const std::string& installCommandBox();
 const std::string& openAtLoginNeedsApplications();
-inline constexpr std::string_view ruleNote = "Adds one rule. It allows these two commands and nothing else:\n"
-                                             "`pmset -a disablesleep 1` and `pmset -a disablesleep 0`";
+inline constexpr LayoutText ruleNote{"Adds one rule. It allows these two commands and nothing else:\n"
+                                     "`pmset -a disablesleep 1` and `pmset -a disablesleep 0`",
+                                     "Adds one rule. It allows two commands and nothing else:\n"
+                                     "the one that takes the sleep inhibitor and the one that releases it"};
 inline constexpr std::string_view skipForNow = "Skip for now";
 inline constexpr std::string_view finishSetup = "Finish setup";
-const std::string& livesInMenuBar();
-const std::string& pressOrClick();
+const std::string& livesInMenuBar(PathLayout which = layout());
+const std::string& pressOrClick(PathLayout which = layout());
 inline constexpr std::string_view done = "Done";
-inline constexpr std::string_view accountNameNoRule =
-    "Your account name can’t go in a sudoers rule, so macOS will ask for your password each time you switch.";
-inline constexpr std::string_view ruleNotRead = "The rule is in place but sudo isn’t reading it, so macOS "
-                                                "will ask for your password each time you switch.";
+inline constexpr LayoutText accountNameNoRule{
+    "Your account name can’t go in a sudoers rule, so macOS will ask for your password each time you switch.",
+    "Your account name can’t go in a sudoers rule, so the system will ask for your password each time you "
+    "switch."};
+inline constexpr LayoutText ruleNotRead{"The rule is in place but sudo isn’t reading it, so macOS will ask "
+                                        "for your password each time you switch.",
+                                        "The rule is in place but sudo isn’t reading it, so the system will "
+                                        "ask for your password each time you switch."};
 inline constexpr std::string_view ruleFailedCheck =
     "Setup stopped because the rule didn’t pass the sudoers check. Nothing was changed.";
 std::string setupFailed(std::string_view detail);
 const std::string& updateCommandTitle();
-inline constexpr std::string_view updateCommandMessage =
-    "This version comes with a new one for Terminal and your agents. macOS asks for your password once.";
+inline constexpr LayoutText updateCommandMessage{
+    "This version comes with a new one for Terminal and your agents. macOS asks for your password once.",
+    "This version comes with a new one for terminals and your agents. The system asks for your password "
+    "once."};
 inline constexpr std::string_view update = "Update";
 const std::string& installCommandTitle();
-inline constexpr std::string_view installCommandMessage =
-    "It lets Terminal and your agents keep your Mac awake. macOS asks for your password once.";
+inline constexpr LayoutText installCommandMessage{
+    "It lets Terminal and your agents keep your Mac awake. macOS asks for your password once.",
+    "It lets terminals and your agents keep this computer awake. The system asks for your password once."};
 inline constexpr std::string_view install = "Install";
 const std::string& commandReady();
 
@@ -159,13 +190,38 @@ const std::string& removesRule();
 const std::string& removesCommand();
 const std::string& removesSettings();
 inline constexpr std::string_view removesApp = "the app, to the Trash";
-inline constexpr std::string_view passwordOnce = "macOS asks for your password once.";
+inline constexpr LayoutText passwordOnce{"macOS asks for your password once.",
+                                         "The system asks for your password once."};
 inline constexpr std::string_view uninstallButton = "Uninstall";
 inline constexpr std::string_view cancel = "Cancel";
 std::string uninstallFailed(std::string_view detail);
 
 // About window.
 std::string aboutVersion(std::string_view version);
+
+// The window that stands in for a missing tray: its button opens the menu.
+inline constexpr std::string_view menuButton = "Open the menu";
+
+// The app's command line.
+inline constexpr std::string_view setupOption = "--setup";
+const std::string& appHelp(PathLayout which = layout());
+const std::string& appVersionLine();
+// The one line for an argument the app does not know.
+std::string unknownOption(std::string_view argument);
+
+// Log lines that name the platform's facilities.
+// How the hot key's registration went, after "hotkey " and its label: "registered" or why not.
+std::string hotkeyOutcome(std::int32_t status, PathLayout which = layout());
+inline constexpr LayoutText loginService{"SMAppService", "XDG autostart"};
+inline constexpr LayoutText loginAgent{"the LaunchAgent", "the systemd user unit"};
+// What the keep-awake token and the lid inhibitor give as their reason.
+inline constexpr LayoutText keepingAwake{"Keeping the Mac awake with the lid closed",
+                                         "Keeping this computer awake with the lid closed"};
+inline constexpr LayoutText noMenuBar{"(no menu bar: the status item could not be made)",
+                                      "(no tray: the tray icon could not be made)"};
+
+// Every text of a layout's set, with sample values in the builders: for checks that walk them all.
+std::vector<std::string> everyText(PathLayout which);
 
 } // namespace Copy
 

@@ -10,12 +10,12 @@ namespace owl {
 
 class HotkeyService;
 
-// The one global shortcut, ⌃⌥⌘L, that switches keeping awake. Once registered it stays registered for
-// the life of the process. Main thread only.
+// The one global shortcut (⌃⌥⌘L, on Linux Ctrl+Alt+Super+L) that switches keeping awake. Once registered it
+// stays registered for the life of the process. Main thread only.
 class Hotkey {
 public:
     // The combination as the user reads it.
-    static constexpr std::string_view label = Copy::hotkey;
+    static constexpr Copy::LayoutText label = Copy::hotkey;
 
     explicit Hotkey(HotkeyService& service);
     // Takes its handler back: the service may outlive it.

@@ -44,12 +44,13 @@ void HUD::show(std::string_view title, std::string_view message, bool awake, boo
     }
     const Screen& screen = all[choice->index];
 
-    Notice notice{std::string(title), std::string(message), awake, 0, std::nullopt};
+    Notice notice{std::string(title), std::string(message), awake, 0, std::nullopt, false};
     notice.width = HudLayout::bodyWidth(panels_.fittingWidth(title, NoticePanel::Text::title),
                                         panels_.fittingWidth(message, NoticePanel::Text::message));
     const auto placement = choice->anchored ? HudLayout::placeAnchored(screen, notice.width, *anchor)
                                             : HudLayout::placeFree(screen, notice.width);
     notice.pointer = placement.pointer;
+    notice.pointerBelow = placement.pointerBelow;
 
     const auto id = panels_.open(notice, placement.frame, fadeIn);
     panel_ = id;

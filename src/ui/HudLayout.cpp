@@ -43,23 +43,38 @@ double pointerCentre(double offset, double width) {
     return std::min(std::max(offset, pointerInset), width - pointerInset);
 }
 
+namespace {
+
+// A top edge that keeps height inside the visible frame; the top wins when it cannot fit.
+double insideVertically(const Rect& visible, double y, double height) {
+    return std::max(std::min(y, visible.bottom() - height), visible.top());
+}
+
+} // namespace
+
 Placement placeFree(const Screen& screen, double width) {
     const double x = screen.visibleFrame.midX() - width / 2;
-    const double y = screen.frame.top() + topGap;
-    return {Rect{x, y, width, bodyHeight}, std::nullopt};
+    const double y = insideVertically(screen.visibleFrame, screen.frame.top() + topGap, bodyHeight);
+    return {Rect{x, y, width, bodyHeight}, std::nullopt, false};
 }
 
 Placement placeAnchored(const Screen& screen, double width, const Rect& anchor) {
+    const Rect& visible = screen.visibleFrame.empty() ? screen.frame : screen.visibleFrame;
     double x = anchor.midX() - width / 2;
     // Left bound first: a notice wider than the screen keeps its right margin.
-    x = std::max(x, screen.frame.left() + edgeMargin);
-    x = std::min(x, screen.frame.right() - edgeMargin - width);
-    const double y = anchor.bottom() + tipGap;
-    return {Rect{x, y, width, bodyHeight + pointerHeight}, pointerCentre(anchor.midX() - x, width)};
+    x = std::max(x, visible.left() + edgeMargin);
+    x = std::min(x, visible.right() - edgeMargin - width);
+    const double height = bodyHeight + pointerHeight;
+    // An icon in the lower half sits in a bottom panel: the notice stands above it, as one hanging
+    // under it would run off the screen.
+    const bool above = anchor.midY() > screen.frame.midY();
+    const double y = above ? anchor.top() - tipGap - height : anchor.bottom() + tipGap;
+    return {Rect{x, insideVertically(visible, y, height), width, height},
+            pointerCentre(anchor.midX() - x, width), above};
 }
 
-double bodyTop(bool withPointer) {
-    return withPointer ? pointerHeight : 0;
+double bodyTop(bool withPointer, bool pointerBelow) {
+    return withPointer && !pointerBelow ? pointerHeight : 0;
 }
 
 Rect titleFrame(double width) {
@@ -73,6 +88,12 @@ Rect messageFrame(double width) {
 std::array<Point, 3> pointerTriangle(double c) {
     const double base = pointerHeight + pointerOverlap;
     return {Point{c - pointerHalfWidth, base}, Point{c, 0}, Point{c + pointerHalfWidth, base}};
+}
+
+std::array<Point, 3> pointerTriangleBelow(double c) {
+    const double base = bodyHeight - pointerOverlap;
+    const double tip = bodyHeight + pointerHeight;
+    return {Point{c - pointerHalfWidth, base}, Point{c, tip}, Point{c + pointerHalfWidth, base}};
 }
 
 } // namespace owl::HudLayout

@@ -55,19 +55,23 @@ double pointerCentre(double offset, double width);
 struct Placement {
     Rect frame;                    // the whole notice on screen, pointer included
     std::optional<double> pointer; // the pointer's centre from the body's left edge, when anchored
+    bool pointerBelow = false;     // the notice stands above the anchor, its pointer under the body
 };
 
-// Centred on the visible frame, 70 points below the screen's top.
+// Centred on the visible frame, 70 points below the screen's top, and inside the visible frame.
 Placement placeFree(const Screen& screen, double width);
-// Hanging under anchor, kept inside the screen by edgeMargin, pointer at the anchor's middle.
+// Hanging under anchor, or standing above it when the anchor is in the screen's lower half (a bottom
+// panel); always inside the visible frame, edgeMargin from its sides; pointer at the anchor's middle.
 Placement placeAnchored(const Screen& screen, double width, const Rect& anchor);
 
-// The body's top inside a notice: under the pointer when there is one.
-double bodyTop(bool withPointer);
+// The body's top inside a notice: under the pointer when there is one above it.
+double bodyTop(bool withPointer, bool pointerBelow = false);
 Rect titleFrame(double width);
 Rect messageFrame(double width);
 // The pointer triangle for a centre c, in notice coordinates: left base, tip, right base.
 std::array<Point, 3> pointerTriangle(double c);
+// The same for a pointer under the body, pointing down: left base, tip, right base.
+std::array<Point, 3> pointerTriangleBelow(double c);
 
 } // namespace HudLayout
 

@@ -279,12 +279,7 @@ void appendItems(std::string& out, const Menu& menu, const std::string& indent) 
         out += item.title;
         if (!item.key.key.empty()) {
             out += "    ";
-            out += item.key.control ? "⌃" : "";
-            out += item.key.option ? "⌥" : "";
-            out += item.key.command ? "⌘" : "";
-            for (char c : item.key.key) {
-                out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-            }
+            out += Copy::keyText(item.key.control, item.key.option, item.key.command, item.key.key);
         }
         if (item.submenu) {
             out += "  ▸";

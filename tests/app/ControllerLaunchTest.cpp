@@ -17,11 +17,20 @@ TEST_F(ControllerLaunch, StartedLineNamesTheHotkeyBatteryAndHeat) {
         std::string tail;
     };
     const std::vector<Case> cases = {
-        {"registered, on power", {}, true, ": hotkey ⌃⌥⌘L registered, battery 80% on power, thermal state 1"},
+        {"registered, on power",
+         {},
+         true,
+         ": hotkey Ctrl+Alt+Super+L registered, battery 80% on power, thermal state 1"},
         {"taken, no battery",
-         {-9878},
+         {10},
          false,
-         ": hotkey ⌃⌥⌘L taken (RegisterEventHotKey -9878), battery none, thermal state 1"},
+         ": hotkey Ctrl+Alt+Super+L taken (the X11 grab failed with error 10), battery none, thermal state "
+         "1"},
+        {"no service",
+         {-1},
+         false,
+         ": hotkey Ctrl+Alt+Super+L unavailable (no global shortcut service on this desktop), battery none, "
+         "thermal state 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -106,7 +115,7 @@ TEST_F(ControllerLaunch, MenuOpeningRetriesTheHotkeyAndPolls) {
     statusItem.open();
     settle();
     EXPECT_EQ(controller->polls(), polls + 1);
-    EXPECT_TRUE(logged("hotkey ⌃⌥⌘L registered on retry"));
+    EXPECT_TRUE(logged("hotkey Ctrl+Alt+Super+L registered on retry"));
     fake.hotkeys.press();
     settle();
     EXPECT_TRUE(logged("hotkey: disablesleep -> 1"));

@@ -18,7 +18,7 @@ TEST_F(ControllerPoll, FirstPollWithTheSettingOnKeepsItOn) {
     EXPECT_TRUE(logged("state: on"));
     EXPECT_EQ(controller->awake(), true);
     EXPECT_TRUE(controller->activityHeld());
-    EXPECT_EQ(activity.reasons, Lines{"Keeping the Mac awake with the lid closed"});
+    EXPECT_EQ(activity.reasons, Lines{"Keeping this computer awake with the lid closed"});
     EXPECT_FALSE(loggedStarting("timer: ") || loggedStarting("sessions: "));
     EXPECT_EQ(controller->polls(), 1);
 }

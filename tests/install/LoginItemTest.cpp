@@ -27,7 +27,7 @@ TEST_F(LoginItemTest, OnThroughTheServiceWritesNoAgent) {
     EXPECT_EQ(agent.writes, 0);
     EXPECT_EQ(kind(), "service");
     EXPECT_EQ(service.settingsOpened, 0);
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"login item: registered with SMAppService"});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"login item: registered with XDG autostart"});
     EXPECT_TRUE(item().isOn());
 }
 
@@ -45,7 +45,7 @@ TEST_F(LoginItemTest, RefusalFallsBackToTheAgent) {
     EXPECT_EQ(agent.writes, 1);
     EXPECT_EQ(kind(), "agent");
     EXPECT_EQ(log.lines(),
-              std::vector<std::string>{"login item: SMAppService refused (Operation not permitted), "
+              std::vector<std::string>{"login item: XDG autostart refused (Operation not permitted), "
                                        "writing " +
                                        agent.where});
     EXPECT_TRUE(item().isOn());
@@ -56,7 +56,7 @@ TEST_F(LoginItemTest, AnAgentThatCannotBeWrittenLeavesItOff) {
     agent.writeFailure = "Permission denied";
     item().set(true);
     EXPECT_EQ(kind(), std::nullopt);
-    EXPECT_TRUE(log.contains("login item: couldn't write the LaunchAgent: Permission denied"));
+    EXPECT_TRUE(log.contains("login item: couldn't write the systemd user unit: Permission denied"));
     EXPECT_FALSE(item().isOn());
 }
 

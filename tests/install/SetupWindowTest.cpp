@@ -98,12 +98,15 @@ TEST_F(SetupWindowTest, FirstShowBuildsTheFinishCard) {
     const CardText& note = textRow(3);
     EXPECT_EQ(note.size, TextSize::small);
     EXPECT_EQ(note.tone, TextTone::secondary);
-    EXPECT_EQ(note.pieces, (std::vector<TextPiece>{
-                               {"Adds one rule. It allows these two commands and nothing else:\n", false},
-                               {"pmset" + nbsp + "-" + wj + "a" + nbsp + "disablesleep" + nbsp + "1", true},
-                               {" and ", false},
-                               {"pmset" + nbsp + "-" + wj + "a" + nbsp + "disablesleep" + nbsp + "0", true},
-                           }));
+    EXPECT_EQ(note.pieces, (std::vector<TextPiece>{{std::string(Copy::ruleNote.xdg), false}}));
+    // The Mac's note names its two commands as code that never breaks inside.
+    EXPECT_EQ(cardPieces(Copy::ruleNote.macOS),
+              (std::vector<TextPiece>{
+                  {"Adds one rule. It allows these two commands and nothing else:\n", false},
+                  {"pmset" + nbsp + "-" + wj + "a" + nbsp + "disablesleep" + nbsp + "1", true},
+                  {" and ", false},
+                  {"pmset" + nbsp + "-" + wj + "a" + nbsp + "disablesleep" + nbsp + "0", true},
+              }));
 }
 
 TEST_F(SetupWindowTest, EachModeHasItsCard) {
@@ -180,7 +183,7 @@ TEST_F(SetupWindowTest, ReadOnlyVolumeTurnsTheLoginBoxOffForGood) {
     world.sudoAnswers(0);
     view.pressReturn();
     EXPECT_TRUE(loginSets.empty());
-    EXPECT_EQ(view.card.title, "Owlstay lives in your menu bar.");
+    EXPECT_EQ(view.card.title, Copy::livesInMenuBar());
 
     // When the volume cannot be told, the box is the usual one.
     log.clear();
@@ -221,10 +224,10 @@ TEST_F(SetupWindowTest, FinishWithoutTheCommandInstallsTheRuleAndSwitchesLogin) 
     EXPECT_TRUE(log.contains("setup: installed " + world.paths.sudoers));
     EXPECT_EQ(loginSets, std::vector<bool>{true}) << "the ticked box differs from open at login being off";
 
-    EXPECT_EQ(view.card, (SetupCard{"Owlstay lives in your menu bar.",
-                                    {CardText{{{Copy::pressOrClick(), false}}}},
-                                    std::nullopt,
-                                    "Done"}));
+    EXPECT_EQ(
+        view.card,
+        (SetupCard{
+            Copy::livesInMenuBar(), {CardText{{{Copy::pressOrClick(), false}}}}, std::nullopt, "Done"}));
     EXPECT_EQ(view.calls, (std::vector<std::string>{"setCard", "focusDefaultButton"}));
     EXPECT_EQ(closes, 0);
 

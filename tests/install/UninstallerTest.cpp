@@ -141,7 +141,7 @@ TEST_F(UninstallerTest, RuleToolAndLoginItemGoWithOnePrompt) {
     EXPECT_EQ(alerts.shown[0].informative, "This is removed:\n- the password rule, " + setting.sudoers +
                                                "\n- the owlstay command, " + setting.command +
                                                "\n- Open at login\n- Owlstay’s settings\n- the app, to the "
-                                               "Trash\n\nmacOS asks for your password once.");
+                                               "Trash\n\nThe system asks for your password once.");
     EXPECT_EQ(admin.commands.size(), 1u);
     EXPECT_FALSE(fs::exists(setting.sudoers));
     EXPECT_FALSE(fs::exists(setting.command));

@@ -62,5 +62,37 @@ TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
     EXPECT_EQ(test::readFile(state), "0\n");
 }
 
+// The app's own options answer and exit at once; a wrong one starts nothing and says so on one line.
+TEST_F(AppProcess, OptionsAnswerWithoutStartingAndUnknownOnesAreRefused) {
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string outStart;
+        std::string err;
+    };
+    const Case cases[] = {
+        {{"--help"}, 0, "Usage: Owlstay", ""},
+        {{"--version"}, 0, "Owlstay 1.3.3\n", ""},
+        {{"--nope"}, 2, "", "Owlstay: unknown option “--nope” (Owlstay --help lists the options)\n"},
+        {{"--setup", "extra"}, 2, "", "Owlstay: unknown option “extra” (Owlstay --help lists the options)\n"},
+    };
+    const std::string out = root / "out";
+    const std::string err = root / "err";
+    for (const Case& each : cases) {
+        std::vector<std::string> arguments{"-c", "exec \"$0\" \"$@\" >'" + out + "' 2>'" + err + "'",
+                                           OWL_APP};
+        arguments.insert(arguments.end(), each.arguments.begin(), each.arguments.end());
+        test::ChildProcess app("/bin/sh", arguments, env());
+        EXPECT_EQ(app.wait(10s), each.status) << each.arguments.front();
+        EXPECT_EQ(test::readFile(out).rfind(each.outStart, 0), 0u) << test::readFile(out);
+        EXPECT_EQ(test::readFile(err), each.err);
+    }
+    // Nothing started: no log, no support folder, no claim on the runtime folder.
+    EXPECT_EQ(logText(), "");
+    struct stat info {};
+    EXPECT_NE(::stat((root / "support").c_str(), &info), 0);
+    EXPECT_NE(::stat((root / "state/Owlstay").c_str(), &info), 0);
+}
+
 } // namespace
 } // namespace owl

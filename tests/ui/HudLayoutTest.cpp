@@ -86,6 +86,45 @@ TEST(HudLayout, AnchoredNoticeHangsUnderTheIconInsideTheScreen) {
     }
 }
 
+// Any panel, any edge: the whole notice lands inside the visible frame, and an icon in a bottom
+// panel gets a notice standing above it with the pointer underneath.
+TEST(HudLayout, AnchoredNoticeStaysInsideTheVisibleFrameOnEveryPanelEdge) {
+    struct Case {
+        const char* what;
+        Screen screen;
+        Rect anchor;
+        bool below; // the pointer under the body
+        double y;
+    };
+    const Screen bottomPanel{Rect{0, 0, 1280, 800}, Rect{0, 0, 1280, 770}};
+    const Screen topPanel{Rect{0, 0, 1280, 800}, Rect{0, 30, 1280, 770}};
+    const Screen leftPanel{Rect{0, 0, 1280, 800}, Rect{48, 0, 1232, 800}};
+    const Case cases[] = {
+        {"bottom panel: above the icon, pointer down", bottomPanel, Rect{1240, 774, 24, 24}, true, 697},
+        {"bottom panel on a raised screen", Screen{Rect{0, -800, 1280, 800}, Rect{0, -800, 1280, 770}},
+         Rect{1240, -26, 24, 24}, true, -103},
+        {"top panel: under the icon, clear of the panel", topPanel, Rect{1240, 3, 24, 24}, false, 30},
+        {"left panel, icon near the bottom: above it", leftPanel, Rect{12, 760, 24, 24}, true, 685},
+        {"left panel, icon near the top: under it", leftPanel, Rect{12, 10, 24, 24}, false, 36},
+        {"icon below the screen's foot: the foot of the visible frame", bottomPanel, Rect{600, 820, 24, 24},
+         true, 697},
+    };
+    for (const auto& c : cases) {
+        const auto placed = placeAnchored(c.screen, 300, c.anchor);
+        EXPECT_EQ(placed.pointerBelow, c.below) << c.what;
+        EXPECT_EQ(placed.frame.y, c.y) << c.what;
+        EXPECT_EQ(placed.frame.height, 73) << c.what;
+        const Rect& visible = c.screen.visibleFrame;
+        EXPECT_GE(placed.frame.left(), visible.left() + edgeMargin) << c.what;
+        EXPECT_LE(placed.frame.right(), visible.right() - edgeMargin) << c.what;
+        EXPECT_GE(placed.frame.top(), visible.top()) << c.what;
+        EXPECT_LE(placed.frame.bottom(), visible.bottom()) << c.what;
+    }
+    // A free notice on a short screen still fits.
+    const Screen tiny{Rect{0, 0, 400, 100}, Rect{0, 0, 400, 100}};
+    EXPECT_EQ(placeFree(tiny, 200).frame.y, 36);
+}
+
 TEST(HudLayout, BodyPartsAndPointer) {
     EXPECT_EQ(titleFrame(300), (Rect{66, 10, 216, 22}));
     EXPECT_EQ(messageFrame(300), (Rect{66, 34, 216, 18}));
@@ -95,6 +134,11 @@ TEST(HudLayout, BodyPartsAndPointer) {
     EXPECT_EQ(triangle[0], (Point{90, 9.5})); // overlaps the body by half a point
     EXPECT_EQ(triangle[1], (Point{100, 0}));
     EXPECT_EQ(triangle[2], (Point{110, 9.5}));
+    EXPECT_EQ(bodyTop(true, true), 0);
+    const auto below = pointerTriangleBelow(100);
+    EXPECT_EQ(below[0], (Point{90, 63.5}));
+    EXPECT_EQ(below[1], (Point{100, 73}));
+    EXPECT_EQ(below[2], (Point{110, 63.5}));
 }
 
 } // namespace

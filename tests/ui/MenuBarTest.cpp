@@ -88,7 +88,7 @@ TEST_F(MenuBarTest, AsleepOnANotebookWithEverythingSetUp) {
         "    Sleeps when the lid closes    (disabled)",
         "    80% battery    (disabled)",
         "  ───",
-        "    Stay awake with the lid closed    ⌃⌥⌘L",
+        "    Stay awake with the lid closed    Ctrl+Alt+Super+L",
         "    Stay awake for  ▸",
         "          1 hour",
         "          2 hours",
@@ -99,7 +99,7 @@ TEST_F(MenuBarTest, AsleepOnANotebookWithEverythingSetUp) {
         "  ───",
         "    Sleep anyway if  ▸",
         "        ✓ Battery drops to 20%",
-        "          Mac runs too hot",
+        "          Notebook runs too hot",
         "          Offline for 15 minutes",
         "          Unplugged",
         "    Screen off when the lid closes",
@@ -113,7 +113,7 @@ TEST_F(MenuBarTest, AsleepOnANotebookWithEverythingSetUp) {
         "          Check for updates…",
         "        ✓ Check for updates automatically",
         "          Uninstall Owlstay…",
-        "    Quit    ⌘Q",
+        "    Quit    Ctrl+Q",
     });
 }
 
@@ -131,7 +131,7 @@ TEST_F(MenuBarTest, AwakeWithOneHoldEndingIn90Minutes) {
         "    42% battery, about 1h 35m at this rate    (disabled)",
         "    Lid closed 2h, battery 90% to 42%    (disabled)",
         "  ───",
-        "    Let it sleep when the lid closes    ⌃⌥⌘L",
+        "    Let it sleep when the lid closes    Ctrl+Alt+Super+L",
         "    Stay awake for  ▸",
         "          1 hour",
         "          2 hours",
@@ -142,7 +142,7 @@ TEST_F(MenuBarTest, AwakeWithOneHoldEndingIn90Minutes) {
         "  ───",
         "    Sleep anyway if  ▸",
         "        ✓ Battery drops to 20%",
-        "          Mac runs too hot",
+        "          Notebook runs too hot",
         "          Offline for 15 minutes",
         "          Unplugged",
         "  ✓ Screen off when the lid closes",
@@ -156,7 +156,7 @@ TEST_F(MenuBarTest, AwakeWithOneHoldEndingIn90Minutes) {
         "          Check for updates…",
         "        ✓ Check for updates automatically",
         "          Uninstall Owlstay…",
-        "    Quit    ⌘Q",
+        "    Quit    Ctrl+Q",
     });
 }
 
@@ -176,7 +176,7 @@ TEST_F(MenuBarTest, UnreadableSettingOnADesktopWithTheHotKeyTakenAndSetupPending
         "    Timer ended at 14:05    (disabled)",
         "  ───",
         "    Stay awake with the lid closed    (disabled)",
-        "    ⌃⌥⌘L is taken by another app    (disabled)",
+        "    Ctrl+Alt+Super+L isn’t available here    (disabled)",
         "    Stay awake for  ▸    (disabled)",
         "          1 hour",
         "          2 hours",
@@ -186,7 +186,7 @@ TEST_F(MenuBarTest, UnreadableSettingOnADesktopWithTheHotKeyTakenAndSetupPending
         "          Until I turn it off",
         "  ───",
         "    Sleep anyway if  ▸",
-        "          Mac runs too hot",
+        "          Notebook runs too hot",
         "          Offline for 15 minutes",
         "    Keep the screen on",
         "  ───",
@@ -198,7 +198,7 @@ TEST_F(MenuBarTest, UnreadableSettingOnADesktopWithTheHotKeyTakenAndSetupPending
         "          About Owlstay",
         "          Check for updates…",
         "          Uninstall Owlstay…",
-        "    Quit    ⌘Q",
+        "    Quit    Ctrl+Q",
     });
 }
 
@@ -308,7 +308,7 @@ TEST_F(MenuBarTest, OpeningPreparesThenShowsFreshState) {
     statusItem.open();
     EXPECT_EQ(host.calls, (std::vector<std::string>{"prepareMenu"}));
     EXPECT_EQ(statusItem.find("Let it sleep when the lid closes")->title, "Let it sleep when the lid closes");
-    EXPECT_TRUE(statusItem.find("Mac runs too hot")->on);
+    EXPECT_TRUE(statusItem.find("Notebook runs too hot")->on);
 
     host.calls.clear();
     bar().menuText();
@@ -329,7 +329,7 @@ TEST_F(MenuBarTest, ItemsCallTheirActions) {
         {"8 hours", {"stayAwake 8 menu"}},
         {"Until I turn it off", {"stayAwake untilOff menu"}},
         {"Battery drops to 20%", {"setChoice 0 off", "pollNow"}},
-        {"Mac runs too hot", {"setChoice 1 on", "pollNow"}},
+        {"Notebook runs too hot", {"setChoice 1 on", "pollNow"}},
         {"Offline for 15 minutes", {"setChoice 2 on", "pollNow"}},
         {"Unplugged", {"setChoice 3 on", "pollNow"}},
         {"Screen off when the lid closes", {"setChoice 4 on", "pollNow"}},
@@ -346,7 +346,7 @@ TEST_F(MenuBarTest, ItemsCallTheirActions) {
     // A guard flips what is stored now, not what the menu showed.
     host.calls.clear();
     host.choices.heatGuard = false;
-    statusItem.choose("Mac runs too hot");
+    statusItem.choose("Notebook runs too hot");
     EXPECT_EQ(host.calls.front(), "setChoice 1 on");
 }
 

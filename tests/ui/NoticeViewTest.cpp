@@ -10,6 +10,7 @@
 #include "ui/HudLayout.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QScreen>
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace owl {
 namespace {
 
 QImage render(const Notice& notice) {
-    NoticeWindow window(notice);
+    NoticeWindow window(notice, false);
     return window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
@@ -45,7 +46,7 @@ TEST(NoticeView, BodyIsTheTintWithRoundedCornersAndTheMoon) {
 }
 
 TEST(NoticeView, AwakeShowsTheSunArt) {
-    const QImage image = render(Notice{"Awake", "m", true, 200, std::nullopt});
+    const QImage image = render(Notice{"Awake", "m", true, 200, std::nullopt, false});
     // The horizon bar of the 36-wide art centred on (36, 32), in moonlight.
     EXPECT_EQ(image.pixelColor(36, 22), QColor(0xEE, 0xF0, 0xF6));
     const QColor disc = image.pixelColor(36, 28);
@@ -54,7 +55,7 @@ TEST(NoticeView, AwakeShowsTheSunArt) {
 }
 
 TEST(NoticeView, AnchoredNoticeHasThePointerAbove) {
-    const QImage image = render(Notice{"Owlstay lives here", "Click it.", false, 300, 273.0});
+    const QImage image = render(Notice{"Owlstay lives here", "Click it.", false, 300, 273.0, false});
     ASSERT_EQ(image.size(), QSize(300, 73));
     const QColor tip = image.pixelColor(273, 6);
     EXPECT_NEAR(tip.red(), 14, 1);
@@ -64,8 +65,43 @@ TEST(NoticeView, AnchoredNoticeHasThePointerAbove) {
     expectTint(image.pixelColor(150, 60));
 }
 
+TEST(NoticeView, AnchoredAboveTheIconThePointerHangsBelow) {
+    const QImage image = render(Notice{"Owlstay lives here", "Click it.", false, 300, 40.0, true});
+    ASSERT_EQ(image.size(), QSize(300, 73));
+    EXPECT_GT(image.pixelColor(40, 71).alpha(), 0) << "tip at the bottom edge";
+    EXPECT_EQ(image.pixelColor(80, 70).alpha(), 0) << "beside the pointer";
+    EXPECT_EQ(image.pixelColor(1, 1).alpha(), 0) << "inside the rounded corner";
+    expectTint(image.pixelColor(150, 10));
+}
+
+// Without a compositor the shape is what keeps the corners from showing black: it must hold the body
+// and the pointer, and leave the corners and the sides of the pointer out.
+TEST(NoticeView, ShapeCutsTheCornersAndKeepsThePointer) {
+    const std::pair<Notice, std::vector<std::pair<QPoint, bool>>> cases[] = {
+        {Notice{"t", "m", true, 200, std::nullopt, false},
+         {{{100, 32}, true}, {{1, 1}, false}, {{198, 62}, false}, {{8, 32}, true}}},
+        {Notice{"t", "m", true, 300, 150.0, false},
+         {{{150, 2}, true}, {{100, 2}, false}, {{2, 11}, false}, {{150, 40}, true}}},
+        {Notice{"t", "m", true, 300, 150.0, true},
+         {{{150, 70}, true}, {{100, 70}, false}, {{2, 62}, false}, {{150, 30}, true}}},
+    };
+    for (const auto& [notice, points] : cases) {
+        const QRegion shape = noticeShape(notice);
+        EXPECT_TRUE(QRect(QPoint(0, 0), noticeSize(notice)).contains(shape.boundingRect()));
+        for (const auto& [point, inside] : points) {
+            EXPECT_EQ(shape.contains(point), inside)
+                << point.x() << "," << point.y() << " pointer " << notice.pointer.value_or(-1) << " below "
+                << notice.pointerBelow;
+        }
+    }
+    NoticeWindow shaped(Notice{"t", "m", true, 200, std::nullopt, false}, true);
+    EXPECT_EQ(shaped.mask(), noticeShape(shaped.notice()));
+    NoticeWindow plain(Notice{"t", "m", true, 200, std::nullopt, false}, false);
+    EXPECT_TRUE(plain.mask().isEmpty());
+}
+
 TEST(NoticeView, WindowNeverTakesFocusOrTheMouse) {
-    NoticeWindow window(Notice{"t", "m", true, 200, std::nullopt});
+    NoticeWindow window(Notice{"t", "m", true, 200, std::nullopt, false}, false);
     const auto flags = window.windowFlags();
     EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
     EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
@@ -77,7 +113,8 @@ TEST(NoticeView, WindowNeverTakesFocusOrTheMouse) {
 
 TEST(QtNoticePanel, FadesInAndOutThenReports) {
     QtNoticePanel panel;
-    const auto id = panel.open(Notice{"t", "m", true, 200, std::nullopt}, Rect{100, 70, 200, 64}, 0.15);
+    const auto id =
+        panel.open(Notice{"t", "m", true, 200, std::nullopt, false}, Rect{100, 70, 200, 64}, 0.15);
     NoticeWindow* window = panel.window(id);
     ASSERT_NE(window, nullptr);
     EXPECT_TRUE(window->isVisible());
@@ -96,7 +133,7 @@ TEST(QtNoticePanel, FadesInAndOutThenReports) {
 
 TEST(QtNoticePanel, ClosingMidFadeNeverReports) {
     QtNoticePanel panel;
-    const auto id = panel.open(Notice{"t", "m", false, 200, std::nullopt}, Rect{0, 0, 200, 64}, 0.15);
+    const auto id = panel.open(Notice{"t", "m", false, 200, std::nullopt, false}, Rect{0, 0, 200, 64}, 0.15);
     bool done = false;
     panel.fadeOut(id, 0.1, [&] { done = true; });
     panel.close(id);

@@ -111,7 +111,7 @@ TEST_F(QtSetupViewTest, FinishCardKeepsTheLayoutMeasures) {
 TEST_F(QtSetupViewTest, CodeIsMonospacedOnePointSmallerAndNeverBreaks) {
     QFont base = QApplication::font();
     base.setPixelSize(13);
-    const QString html = cardHtml(cardPieces(Copy::ruleNote), base);
+    const QString html = cardHtml(cardPieces(Copy::ruleNote.macOS), base);
     EXPECT_TRUE(html.contains("<br>"));
     EXPECT_TRUE(html.contains("font-size:12px"));
     EXPECT_TRUE(html.contains(QString("pmset") + QChar(0x00A0) + "-" + QChar(0x2060) + "a"));

@@ -2,6 +2,7 @@
 #include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
 #include "platform/qt/StatusImage.h"
+#include "ui/Copy.h"
 #include "ui/MenuBar.h"
 
 #include "tests/support/FakeAboutPanel.h"
@@ -12,7 +13,10 @@
 #include "tests/support/TempDir.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
@@ -46,7 +50,13 @@ void expectMirrors(const Menu& model, const QMenu& menu) {
         if (item.separator) {
             continue;
         }
-        EXPECT_EQ(action.text().replace("&&", "&").toStdString(), item.title);
+        // The title, then the keys in the shortcut column, spelled as everywhere else in the app.
+        const QStringList parts = action.text().replace("&&", "&").split('\t');
+        EXPECT_EQ(parts.front().toStdString(), item.title);
+        EXPECT_EQ(parts.size() > 1 ? parts.back().toStdString() : std::string(),
+                  item.key.key.empty() || item.submenu
+                      ? std::string()
+                      : Copy::keyText(item.key.control, item.key.option, item.key.command, item.key.key));
         EXPECT_EQ(action.isChecked(), item.on);
         EXPECT_EQ(action.isCheckable(), item.checkable);
         if (!item.hidden) { // Qt reports hidden actions as disabled
@@ -62,7 +72,7 @@ void expectMirrors(const Menu& model, const QMenu& menu) {
 
 QAction* findAction(const QMenu& menu, const QString& title) {
     for (QAction* action : menu.actions()) {
-        if (action->text() == title) {
+        if (action->text().section('\t', 0, 0) == title) {
             return action;
         }
         if (action->menu()) {
@@ -108,7 +118,10 @@ TEST_F(QtStatusItemTest, MenuMirrorsTheModelThroughAChangeOfState) {
     EXPECT_EQ(action("Stay awake with the lid closed").shortcut(),
               QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_L));
     EXPECT_EQ(action("Quit").shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Q));
-    EXPECT_FALSE(action("⌃⌥⌘L is taken by another app").isVisible());
+    // Qt would write the hot key "Meta+Ctrl+Alt+L"; the menu shows the app's one spelling.
+    EXPECT_EQ(action("Stay awake with the lid closed").text().section('\t', 1), "Ctrl+Alt+Super+L");
+    EXPECT_EQ(action("Quit").text().section('\t', 1), "Ctrl+Q");
+    EXPECT_FALSE(action("Ctrl+Alt+Super+L isn’t available here").isVisible());
 
     // Awake on a two-hour timer, held by a session with an ampersand in its name, hot key lost, and
     // a machine that turned out to have neither battery nor lid.
@@ -129,11 +142,11 @@ TEST_F(QtStatusItemTest, MenuMirrorsTheModelThroughAChangeOfState) {
     expectMirrors(bar->menu(), menu());
     EXPECT_TRUE(action("2 hours").isChecked());
     EXPECT_FALSE(action("1 hour").isChecked());
-    EXPECT_TRUE(action("Mac runs too hot").isChecked());
+    EXPECT_TRUE(action("Notebook runs too hot").isChecked());
     EXPECT_FALSE(action("Unplugged").isVisible());
     EXPECT_TRUE(action("Held by build && test").isVisible());
     EXPECT_TRUE(action("Let it sleep when the lid closes").shortcut().isEmpty());
-    EXPECT_TRUE(action("⌃⌥⌘L is taken by another app").isVisible());
+    EXPECT_TRUE(action("Ctrl+Alt+Super+L isn’t available here").isVisible());
     EXPECT_EQ(item.symbol(), "sun");
     EXPECT_EQ(item.toolTip(), "Awake with the lid closed (2h left)");
 
@@ -152,7 +165,7 @@ TEST_F(QtStatusItemTest, ChoosingAnItemCallsItsActionAndKeepsTheModelsMark) {
 
     // The guard flips in the host; until the next refresh the item shows what the model says.
     host.calls.clear();
-    QAction& heat = action("Mac runs too hot");
+    QAction& heat = action("Notebook runs too hot");
     heat.trigger();
     EXPECT_TRUE(host.choices.heatGuard);
     EXPECT_EQ(host.calls.back(), "pollNow");
@@ -184,6 +197,28 @@ TEST_F(QtStatusItemTest, WithoutATrayTheIconReadsHiddenAndTheMenuStillWorks) {
     EXPECT_NE(bar->menuText().find("[icon moon: Sleeps when the lid closes]"), std::string::npos);
 }
 
+// No tray (the offscreen platform has none, like GNOME without its extension): starting the app again
+// opens a small window whose button drops the very same menu.
+TEST_F(QtStatusItemTest, WithoutATrayTheMenuOpensInAWindow) {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        GTEST_SKIP() << "this display has a system tray";
+    }
+    item.setToolTip("Sleeps when the lid closes");
+    ASSERT_TRUE(item.showMenuWindowWithoutTray());
+    QWidget* window = item.menuWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowTitle(), "Owlstay");
+    auto* button = window->findChild<QPushButton*>("menu");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->menu(), item.menu());
+    EXPECT_EQ(window->findChild<QLabel*>("status")->text(), "Sleeps when the lid closes");
+    window->hide();
+    ASSERT_TRUE(item.showMenuWindowWithoutTray());
+    EXPECT_EQ(item.menuWindow(), window) << "the same window comes back";
+    EXPECT_TRUE(window->isVisible());
+}
+
 TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {
     test::LogRecorder log;
     test::TempDir dir;
@@ -194,8 +229,8 @@ TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {
     HeadlessAboutPanel about;
     test::FakeLoginSwitch login;
     MenuBar bar(MenuRoles{host, item, pasteboard, about, login}, dir / "owlstay");
-    EXPECT_EQ(log.lines(), std::vector<std::string>{
-                               "menu bar: no display, so no icon; SIGUSR2 writes the menu to the log"});
+    EXPECT_EQ(log.lines(),
+              std::vector<std::string>{"tray: no display, so no icon; SIGUSR2 writes the menu to the log"});
     EXPECT_EQ(item.menu(), &bar.menu());
     EXPECT_EQ(item.symbol(), "sun");
     EXPECT_EQ(bar.iconVisibility(), IconVisibility::hidden);

@@ -4,6 +4,7 @@
 #include "platform/linux/InhibitorList.h"
 #include "platform/linux/SleepHolder.h"
 #include "system/Run.h"
+#include "ui/Copy.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -135,7 +136,7 @@ std::vector<std::string> holderCommand(const std::string& systemdInhibit) {
             "--what=sleep:handle-lid-switch",
             "--mode=block",
             "--who=Owlstay",
-            "--why=Keeping the Mac awake with the lid closed",
+            "--why=" + std::string(Copy::keepingAwake.xdg),
             "/usr/bin/sleep",
             "infinity"};
 }

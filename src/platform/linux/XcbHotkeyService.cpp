@@ -116,6 +116,11 @@ bool XcbHotkeyService::connect() {
 
 std::int32_t XcbHotkeyService::registerKey(const HotkeyCombo& combo) {
     if (!connect()) {
+        if (!saidNoService_) {
+            log(wayland_ ? "hotkey: no global shortcut service on this desktop (Wayland, no X11 grab)"
+                         : "hotkey: no global shortcut service on this desktop (no X display)");
+            saidNoService_ = true;
+        }
         return noDisplay;
     }
     std::unique_ptr<xcb_key_symbols_t, void (*)(xcb_key_symbols_t*)> symbols(

@@ -21,7 +21,7 @@ class XcbHotkeyService final : public HotkeyService {
 public:
     // Status when there is no X server to grab keys on (no display, or a Wayland session whose
     // X server only sees X11 windows' keys).
-    static constexpr std::int32_t noDisplay = -1;
+    static constexpr std::int32_t noDisplay = HotkeyStatus::noService;
 
     // display is the X display name ($DISPLAY), absent when unset; wayland tells whether the session
     // is a Wayland one. Connects on the first registration.
@@ -52,6 +52,7 @@ private:
     std::uint16_t lockMasks_ = 0;
     std::vector<Grab> grabs_;
     std::function<void()> onPress_;
+    bool saidNoService_ = false;
     std::optional<std::uint32_t> lastRelease_; // time of the last release of a grabbed key
 };
 

@@ -6,7 +6,7 @@ namespace owl {
 
 void HeadlessStatusItem::attach(Menu& menu, std::function<void()>) {
     menu_ = &menu;
-    log("menu bar: no display, so no icon; SIGUSR2 writes the menu to the log");
+    log("tray: no display, so no icon; SIGUSR2 writes the menu to the log");
 }
 
 } // namespace owl

@@ -6,8 +6,14 @@
 
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QRegion>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
 
 #include <cmath>
 
@@ -78,7 +84,7 @@ QFont noticeFont(NoticePanel::Text kind) {
 }
 
 QSize noticeSize(const Notice& notice) {
-    const double height = HudLayout::bodyHeight + HudLayout::bodyTop(notice.pointer.has_value());
+    const double height = HudLayout::bodyHeight + (notice.pointer ? HudLayout::pointerHeight : 0);
     return {static_cast<int>(std::ceil(notice.width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -87,7 +93,8 @@ void paintNotice(QPainter& painter, const Notice& notice) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.translate(0, bodyTop(notice.pointer.has_value()));
+    const double top = bodyTop(notice.pointer.has_value(), notice.pointerBelow);
+    painter.translate(0, top);
 
     const QRectF body(0, 0, notice.width, bodyHeight);
     QPainterPath rounded;
@@ -110,18 +117,59 @@ void paintNotice(QPainter& painter, const Notice& notice) {
                             cornerRadius - inset);
 
     if (notice.pointer) {
-        const auto corners = pointerTriangle(*notice.pointer);
+        const auto corners =
+            notice.pointerBelow ? pointerTriangleBelow(*notice.pointer) : pointerTriangle(*notice.pointer);
         QPainterPath triangle;
-        triangle.moveTo(corners[0].x, corners[0].y - bodyTop(true));
-        triangle.lineTo(corners[1].x, corners[1].y - bodyTop(true));
-        triangle.lineTo(corners[2].x, corners[2].y - bodyTop(true));
+        triangle.moveTo(corners[0].x, corners[0].y - top);
+        triangle.lineTo(corners[1].x, corners[1].y - top);
+        triangle.lineTo(corners[2].x, corners[2].y - top);
         triangle.closeSubpath();
         painter.fillPath(triangle, GlyphPainter::qColor(pointerFill()));
     }
     painter.restore();
 }
 
-NoticeWindow::NoticeWindow(Notice notice)
+QRegion noticeShape(const Notice& notice) {
+    using namespace HudLayout;
+    const double top = bodyTop(notice.pointer.has_value(), notice.pointerBelow);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(0, top, notice.width, bodyHeight), cornerRadius, cornerRadius);
+    if (notice.pointer) {
+        const auto corners =
+            notice.pointerBelow ? pointerTriangleBelow(*notice.pointer) : pointerTriangle(*notice.pointer);
+        QPolygonF triangle;
+        for (const Point& corner : corners) {
+            triangle << QPointF(corner.x, corner.y);
+        }
+        QPainterPath pointer;
+        pointer.addPolygon(triangle);
+        shape = shape.united(pointer);
+    }
+    return QRegion(shape.toFillPolygon().toPolygon());
+}
+
+bool compositorRunning() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return true;
+    }
+    xcb_connection_t* connection = x11->connection();
+    // Qt opens the display's default screen, the first X screen on every desktop met so far.
+    const QByteArray name = "_NET_WM_CM_S0";
+    auto* atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, name.size(), name.constData()), nullptr);
+    if (atom == nullptr) {
+        return false;
+    }
+    auto* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
+    const bool running = owner != nullptr && owner->owner != XCB_NONE;
+    std::free(owner);
+    std::free(atom);
+    return running;
+}
+
+NoticeWindow::NoticeWindow(Notice notice, bool shaped)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
                            Qt::WindowDoesNotAcceptFocus | Qt::WindowTransparentForInput |
                            Qt::X11BypassWindowManagerHint),
@@ -131,6 +179,9 @@ NoticeWindow::NoticeWindow(Notice notice)
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(noticeSize(notice_));
+    if (shaped) {
+        setMask(noticeShape(notice_));
+    }
 }
 
 void NoticeWindow::paintEvent(QPaintEvent*) {

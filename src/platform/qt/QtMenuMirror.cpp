@@ -1,5 +1,6 @@
 #include "platform/qt/QtMenuMirror.h"
 
+#include "ui/Copy.h"
 #include "ui/MenuModel.h"
 
 #include <QAction>
@@ -92,7 +93,15 @@ void QtMenuMirror::sync() {
         const MenuItem& item = *binding.item;
         QAction& action = *binding.action;
         if (!item.separator) {
-            action.setText(displayTitle(item.title));
+            QString text = displayTitle(item.title);
+            if (!item.submenu && !item.key.key.empty()) {
+                // The shortcut column spells the keys as the rest of the app does; Qt's own spelling
+                // of the same keys differs per desktop ("Meta+Ctrl+Alt+L").
+                text += QLatin1Char('\t') +
+                        QString::fromStdString(
+                            Copy::keyText(item.key.control, item.key.option, item.key.command, item.key.key));
+            }
+            action.setText(text);
             action.setCheckable(item.checkable || item.on);
             action.setChecked(item.on);
             action.setEnabled(item.enabled);

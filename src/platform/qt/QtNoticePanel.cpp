@@ -1,10 +1,12 @@
 #include "platform/qt/QtNoticePanel.h"
 
+#include "platform/qt/DesktopNotifier.h"
 #include "platform/qt/NoticeView.h"
 #include "system/Log.h"
 
 #include <QApplication>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPropertyAnimation>
 
 #include <cmath>
@@ -31,6 +33,9 @@ void animateOpacity(NoticeWindow* window, double seconds, double to, std::functi
 
 QtNoticePanel::QtNoticePanel() = default;
 
+QtNoticePanel::QtNoticePanel(DesktopNotifier* desktop, std::function<bool()> desktopWanted)
+    : desktop_(desktop), desktopWanted_(std::move(desktopWanted)) {}
+
 QtNoticePanel::~QtNoticePanel() {
     for (auto& [id, window] : windows_) {
         delete window;
@@ -50,7 +55,19 @@ NoticePanel::PanelId QtNoticePanel::open(const Notice& notice, const Rect& frame
         log("pop-up: no display to show it on");
         return id;
     }
-    auto* window = new NoticeWindow(notice);
+    // A Wayland compositor places windows itself: a notice would land anywhere, so the desktop's own
+    // notifications carry it instead.
+    const bool placeable = QGuiApplication::platformName() != QLatin1String("wayland");
+    if (desktop_ && (!placeable || (desktopWanted_ && desktopWanted_()))) {
+        desktop_->notify(notice.title, notice.message);
+    }
+    if (!placeable) {
+        if (!desktop_) {
+            log("pop-up: this desktop does not let notices be placed, and no notification service is set");
+        }
+        return id;
+    }
+    auto* window = new NoticeWindow(notice, !compositorRunning());
     window->move(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)));
     window->setWindowOpacity(0);
     window->show();

@@ -1,15 +1,27 @@
 #include "platform/qt/QtStatusItem.h"
 
+#include "base/Names.h"
 #include "platform/qt/QtMenuMirror.h"
 #include "platform/qt/StatusImage.h"
 #include "system/Log.h"
+#include "ui/Copy.h"
+#include "ui/TrayInk.h"
 
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QPalette>
+#include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <xcb/xcb.h>
+
+#include <cstdint>
+#include <cstdlib>
 
 namespace owl {
 
@@ -33,15 +45,78 @@ private:
     std::function<void()> onEvent_;
 };
 
-QColor panelInk() {
-    return QApplication::palette().color(QPalette::WindowText);
+// The foreground colour an XEmbed tray asks its icons to use (_NET_SYSTEM_TRAY_COLORS on the tray
+// manager's window: normal, error, warning and success as 16-bit red, green, blue); absent when the
+// tray sets none or the display is not X11.
+std::optional<TrayInk::Rgb> trayForeground() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return std::nullopt;
+    }
+    xcb_connection_t* connection = x11->connection();
+    const auto atom = [connection](const QByteArray& name) -> xcb_atom_t {
+        auto* reply = xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, name.size(), name.constData()), nullptr);
+        const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+        std::free(reply);
+        return value;
+    };
+    const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+    const xcb_atom_t colours = atom("_NET_SYSTEM_TRAY_COLORS");
+    if (selection == XCB_ATOM_NONE || colours == XCB_ATOM_NONE) {
+        return std::nullopt;
+    }
+    auto* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const xcb_window_t tray = owner ? owner->owner : XCB_NONE;
+    std::free(owner);
+    if (tray == XCB_NONE) {
+        return std::nullopt;
+    }
+    auto* property = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, tray, colours, XCB_ATOM_CARDINAL, 0, 12), nullptr);
+    std::optional<TrayInk::Rgb> found;
+    if (property && property->format == 32 && xcb_get_property_value_length(property) >= 12) {
+        const auto* values = static_cast<const std::uint32_t*>(xcb_get_property_value(property));
+        found = TrayInk::Rgb{values[0] / 65535.0, values[1] / 65535.0, values[2] / 65535.0};
+    }
+    std::free(property);
+    return found;
+}
+
+// The panel's colour behind the icon: the icon window's corners, where the glyph never reaches, as
+// they show on screen. Absent when the icon has no place on a screen (a StatusNotifierItem host).
+std::optional<TrayInk::Rgb> panelBehind(const QRect& icon) {
+    if (!icon.isValid() || icon.width() < 4 || icon.height() < 4) {
+        return std::nullopt;
+    }
+    QScreen* screen = QGuiApplication::screenAt(icon.center());
+    if (screen == nullptr) {
+        return std::nullopt;
+    }
+    const QRect local = icon.translated(-screen->geometry().topLeft());
+    const QImage shot = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
+    if (shot.isNull() || shot.width() < 2 || shot.height() < 2) {
+        return std::nullopt;
+    }
+    double r = 0, g = 0, b = 0;
+    for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
+                                QPoint(shot.width() - 1, shot.height() - 1)}) {
+        const QColor colour = shot.pixelColor(corner);
+        r += colour.redF() / 4;
+        g += colour.greenF() / 4;
+        b += colour.blueF() / 4;
+    }
+    return TrayInk::Rgb{r, g, b};
 }
 
 } // namespace
 
-QtStatusItem::QtStatusItem() : ink_(panelInk()) {
+QtStatusItem::QtStatusItem() {
+    chooseInk();
+    // A new palette often comes with a new panel colour.
     paletteWatch_ = std::make_unique<EventWatch>(QEvent::ApplicationPaletteChange, [this] {
-        ink_ = panelInk();
+        chooseInk();
         repaint();
     });
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
@@ -50,6 +125,37 @@ QtStatusItem::QtStatusItem() : ink_(panelInk()) {
                              popUp();
                          }
                      });
+}
+
+bool QtStatusItem::showMenuWindowWithoutTray() {
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        return false;
+    }
+    showMenuWindow();
+    return true;
+}
+
+void QtStatusItem::showMenuWindow() {
+    if (!menuWindow_) {
+        menuWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
+        menuWindow_->setWindowTitle(QString::fromUtf8(Names::display.data(), Names::display.size()));
+        auto* layout = new QVBoxLayout(menuWindow_.get());
+        auto* status = new QLabel(menuWindow_.get());
+        status->setObjectName("status");
+        layout->addWidget(status);
+        auto* button = new QPushButton(QString::fromUtf8(Copy::menuButton.data(), Copy::menuButton.size()),
+                                       menuWindow_.get());
+        button->setObjectName("menu");
+        if (mirror_) {
+            button->setMenu(&mirror_->menu());
+        }
+        layout->addWidget(button);
+    }
+    menuWindow_->findChild<QLabel*>("status")->setText(tray_.toolTip());
+    menuWindow_->show();
+    menuWindow_->raise();
+    menuWindow_->activateWindow();
+    log("tray: no tray on this desktop, so the menu opens in a window");
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -62,17 +168,44 @@ void QtStatusItem::setImage(std::string_view symbol) {
     repaint();
     if (!tray_.isVisible()) {
         tray_.show();
+        // The tray embeds the icon a moment after it is shown; only then is the panel behind it known.
+        QTimer::singleShot(1500, &tray_, [this] {
+            const QColor before = ink_;
+            const bool outlinedBefore = outline_;
+            chooseInk();
+            if (ink_ != before || outline_ != outlinedBefore) {
+                repaint();
+            }
+        });
     }
     if (!reportedNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
         reportedNoTray_ = true;
-        log("menu bar: this desktop has no system tray, so the icon cannot be shown");
+        log("tray: this desktop has no system tray, so the icon cannot be shown");
     }
 }
 
 void QtStatusItem::repaint() {
     if (!symbol_.empty()) {
-        tray_.setIcon(statusIcon(symbol_, ink_));
+        tray_.setIcon(statusIcon(symbol_, ink_, outline_));
     }
+}
+
+void QtStatusItem::chooseInk() {
+    const auto hint = trayForeground();
+    const auto behind = hint ? std::nullopt : panelBehind(tray_.geometry());
+    const TrayInk::Choice choice = TrayInk::choose(hint, behind);
+    const QColor ink = QColor::fromRgbF(float(choice.ink.r), float(choice.ink.g), float(choice.ink.b));
+    if (ink != ink_ || choice.outline != outline_) {
+        log("tray: glyph in " + ink.name().toStdString() +
+            (hint     ? std::string(", the tray's colour")
+             : behind ? ", against the panel's " +
+                            QColor::fromRgbF(float(behind->r), float(behind->g), float(behind->b))
+                                .name()
+                                .toStdString()
+                      : std::string(" with an outline: the panel's colour is unknown")));
+    }
+    ink_ = ink;
+    outline_ = choice.outline;
 }
 
 void QtStatusItem::setToolTip(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <string>
 
 class QMenu;
+class QWidget;
 
 namespace owl {
 
@@ -34,21 +35,37 @@ public:
     std::optional<IconFacts> iconFacts() const override;
     std::optional<ScreenRect> iconFrame() const override;
 
+    // Where no tray shows the icon, a small window keeps the app reachable: the status line and a
+    // button that drops the same menu. Opens it (or brings it back) when there is no tray; answers
+    // whether it did.
+    bool showMenuWindowWithoutTray();
+    // Opens that window whatever the tray does.
+    void showMenuWindow();
+
     // For tests.
     QMenu* menu() const;
+    QWidget* menuWindow() const { return menuWindow_.get(); }
     const QSystemTrayIcon& trayIcon() const { return tray_; }
     const std::string& symbol() const { return symbol_; }
 
+    // The glyph's colour and whether it has an outline, as last chosen for the panel.
+    const QColor& ink() const { return ink_; }
+    bool outlined() const { return outline_; }
+
 private:
     void repaint();
+    // Chooses the glyph's colour from the tray's colour hint or the panel behind the icon.
+    void chooseInk();
     void popUp();
 
     QSystemTrayIcon tray_;
     std::unique_ptr<QtMenuMirror> mirror_;
     std::string symbol_;
     QColor ink_;
+    bool outline_ = false;
     std::unique_ptr<QObject> paletteWatch_;
     bool reportedNoTray_ = false;
+    std::unique_ptr<QWidget> menuWindow_;
 };
 
 } // namespace owl

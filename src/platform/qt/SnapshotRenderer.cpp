@@ -143,7 +143,7 @@ struct Example {
 };
 
 Notice makeNotice(const QtNoticePanel& measure, const Example& example) {
-    Notice notice{example.title, example.message, example.awake, 0, std::nullopt};
+    Notice notice{example.title, example.message, example.awake, 0, std::nullopt, false};
     notice.width = HudLayout::bodyWidth(measure.fittingWidth(notice.title, NoticePanel::Text::title),
                                         measure.fittingWidth(notice.message, NoticePanel::Text::message));
     return notice;
@@ -173,6 +173,7 @@ QImage onScreen(const Notice& base, std::optional<Rect> anchor) {
     const auto placed = anchor ? HudLayout::placeAnchored(screen, notice.width, *anchor)
                                : HudLayout::placeFree(screen, notice.width);
     notice.pointer = placed.pointer;
+    notice.pointerBelow = placed.pointerBelow;
     // Anchored: the right part of the screen; free: the whole width.
     const QRectF view = anchor ? QRectF(1440 - 720, 0, 720, 140) : QRectF(0, 0, 1440, 180);
     QImage image = canvas(view.width(), view.height(), anchor ? pictureScale : 1);
@@ -184,6 +185,31 @@ QImage onScreen(const Notice& base, std::optional<Rect> anchor) {
         painter.drawImage(QPointF(anchor->x + 3, anchor->y + (anchor->height - Glyph::size.height) / 2),
                           glyph);
     }
+    painter.translate(placed.frame.x, placed.frame.y);
+    paintNotice(painter, notice);
+    return image;
+}
+
+// The foot of a 1440 by 900 screen whose dark panel runs along the bottom, as on many Linux desktops:
+// the notice stands above the tray icon, its pointer underneath.
+QImage onBottomPanel(const Notice& base) {
+    const Screen screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 900 - menuBarHeight}};
+    const Rect anchor{1440 - 4 - 26, 900 - menuBarHeight, 26, menuBarHeight};
+    Notice notice = base;
+    const auto placed = HudLayout::placeAnchored(screen, notice.width, anchor);
+    notice.pointer = placed.pointer;
+    notice.pointerBelow = placed.pointerBelow;
+    const QRectF view(1440 - 720, 900 - 140, 720, 140);
+    QImage image = canvas(view.width(), view.height(), pictureScale);
+    QPainter painter(&image);
+    painter.translate(-view.left(), -view.top());
+    QLinearGradient sky(QPointF(0, 0), QPointF(1440, 900));
+    sky.setColorAt(0, QColor(0x5B, 0x6E, 0x9E));
+    sky.setColorAt(1, QColor(0xC9, 0x8F, 0x7A));
+    painter.fillRect(QRectF(0, 0, 1440, 900), sky);
+    painter.fillRect(QRectF(0, anchor.y, 1440, menuBarHeight), bars[1].background);
+    const QImage glyph = tinted(GlyphPainter::moon(pictureScale), bars[1].ink);
+    painter.drawImage(QPointF(anchor.x + 3, anchor.y + (anchor.height - Glyph::size.height) / 2), glyph);
     painter.translate(placed.frame.x, placed.frame.y);
     paintNotice(painter, notice);
     return image;
@@ -231,6 +257,7 @@ void renderNotices(Writer& out) {
     // its pointer stops 27 from the body's end.
     const Notice anchored = makeNotice(measure, examples[10]);
     out.save("screen-notice-anchored", onScreen(anchored, Rect{1440 - 4 - 26, 0, 26, menuBarHeight}));
+    out.save("screen-notice-anchored-bottom", onBottomPanel(anchored));
 }
 
 // A host that shows fixed state and does nothing when chosen: the menu as a person sees it.

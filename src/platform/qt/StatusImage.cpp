@@ -52,20 +52,45 @@ QImage statusMask(std::string_view symbol, double scale) {
     return {};
 }
 
-QIcon statusIcon(std::string_view symbol, const QColor& ink) {
+namespace {
+
+QImage filled(QImage mask, const QColor& ink) {
+    QPainter painter(&mask);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(QRectF(0, 0, mask.width(), mask.height()), ink);
+    painter.end();
+    return mask;
+}
+
+} // namespace
+
+QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
-        QImage image = statusMask(symbol, scale);
-        if (image.isNull()) {
+        const QImage mask = statusMask(symbol, scale);
+        if (mask.isNull()) {
             return {};
         }
-        QPainter painter(&image);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-        painter.fillRect(QRectF(0, 0, image.width(), image.height()), ink);
-        painter.end();
+        QImage image = filled(mask, ink);
+        if (outline) {
+            const QImage rim = filled(mask, QColor(0, 0, 0, 230));
+            QImage framed(mask.size(), QImage::Format_ARGB32_Premultiplied);
+            framed.setDevicePixelRatio(mask.devicePixelRatio());
+            framed.fill(Qt::transparent);
+            QPainter painter(&framed);
+            const double step = 1.0; // points; the image's pixel ratio scales it
+            for (const QPointF offset :
+                 {QPointF(-step, 0), QPointF(step, 0), QPointF(0, -step), QPointF(0, step),
+                  QPointF(-step, -step), QPointF(step, step), QPointF(-step, step), QPointF(step, -step)}) {
+                painter.drawImage(offset, rim);
+            }
+            painter.drawImage(QPointF(0, 0), image);
+            painter.end();
+            image = framed;
+        }
         icon.addPixmap(QPixmap::fromImage(image));
     }
-    icon.setIsMask(true);
+    icon.setIsMask(!outline);
     return icon;
 }
 

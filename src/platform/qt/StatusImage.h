@@ -14,7 +14,8 @@ namespace owl {
 QImage statusMask(std::string_view symbol, double scale);
 
 // The mask filled with ink, at 1x and 2x, flagged as a mask so a tray that tints templates may do so.
-// A null icon for an unknown name.
-QIcon statusIcon(std::string_view symbol, const QColor& ink);
+// With outline the glyph gets a one-point dark rim, so it shows on a panel of any colour (and is no
+// longer a mask). A null icon for an unknown name.
+QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline = false);
 
 } // namespace owl

@@ -1,5 +1,6 @@
 // The Owlstay app: builds the real platform and hands over to the process entry.
 #include "agent/AtomicWrite.h"
+#include "app/CommandLine.h"
 #include "app/Controller.h"
 #include "app/Entry.h"
 #include "app/SystemSleepSwitch.h"
@@ -30,8 +31,11 @@
 #include "platform/linux/SystemdLoginAgent.h"
 #include "platform/linux/XcbHotkeyService.h"
 #include "platform/linux/XdgAutostart.h"
+#include "platform/qt/DesktopNotifier.h"
+#include "platform/qt/GlyphPainter.h"
 #include "platform/qt/HeadlessDesktop.h"
 #include "platform/qt/HeadlessStatusItem.h"
+#include "platform/qt/PortalHotkeyService.h"
 #include "platform/qt/QtAboutPanel.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtAppShell.h"
@@ -51,15 +55,19 @@
 #include "system/TestMode.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
+#include "ui/Copy.h"
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDBusConnection>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
+#include <variant>
 
 namespace {
 
@@ -72,6 +80,18 @@ void makeLogFolder() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // The command line is read before anything starts, so help, the version and a typo touch nothing.
+    switch (const auto choice = owl::readCommandLine({argv + 1, argv + argc}); choice.action) {
+    case owl::CommandLineChoice::Action::help:
+    case owl::CommandLineChoice::Action::version:
+        std::fputs(choice.text.c_str(), stdout);
+        return 0;
+    case owl::CommandLineChoice::Action::refuse:
+        std::fputs(choice.text.c_str(), stderr);
+        return owl::usageStatus;
+    case owl::CommandLineChoice::Action::run:
+        break;
+    }
     // The renderer comes before everything else, the running-copies check included: it must work
     // beside a running copy and leave the user's files alone.
     if (const auto snapshot = owl::processEnv("OWL_SNAPSHOT")) {
@@ -97,16 +117,38 @@ int main(int argc, char** argv) {
     owl::LockFileCopies copies(runtime.value_or(""));
     owl::QtAppShell shell(display);
     const owl::ToolTable tools = owl::hostTools(shell.bundlePath());
-    owl::XcbHotkeyService hotkeys(
-        loop, owl::processEnv("DISPLAY"),
-        owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE")));
+    // The hot key: an X11 grab on X11; on Wayland, where other clients' keys never reach a grab, the
+    // desktop's global-shortcuts portal.
+    const bool wayland =
+        owl::waylandSession(owl::processEnv("WAYLAND_DISPLAY"), owl::processEnv("XDG_SESSION_TYPE"));
+    std::unique_ptr<owl::HotkeyService> hotkeyService;
+    if (wayland) {
+        hotkeyService = std::make_unique<owl::PortalHotkeyService>(QDBusConnection::sessionBus(),
+                                                                   std::string(owl::Copy::hotkey));
+    } else {
+        hotkeyService = std::make_unique<owl::XcbHotkeyService>(loop, owl::processEnv("DISPLAY"), false);
+    }
+    owl::HotkeyService& hotkeys = *hotkeyService;
     // In test mode the battery, heat and display readings come from the same fixture root as the
     // helpers' lid and setting, so whole-app tests can drive the guards.
     owl::LinuxSensors power(owl::helperSettings(owl::processEnv).hostRoot);
     owl::QtNetwork network(display);
     owl::PkexecAdminRunner admin(tools.path("pkexec"), tools.path("sh"));
+    // Notices that cannot be placed, or that the user wants there too, go to the desktop's
+    // notification service with the notice's own moon as the icon.
+    std::string noticeIcon = "dialog-information";
+    if (display && runtime) {
+        const std::string png = *runtime + "/notice-icon.png";
+        if (owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1).save(QString::fromStdString(png))) {
+            noticeIcon = "file://" + png;
+        }
+    }
+    owl::DesktopNotifier desktopNotifier(QDBusConnection::sessionBus(), noticeIcon);
     owl::PlistPreferences preferences(owl::parentFolder(owl::Paths::preferences()));
-    owl::QtNoticePanel notices;
+    owl::QtNoticePanel notices(&desktopNotifier, [&preferences] {
+        const auto value = preferences.get(owl::Names::bundleID, owl::Names::desktopNotificationsKey);
+        return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
+    });
     owl::QtScreens screens;
     owl::QtSounds sounds;
     owl::QtLocalTime localTime;
@@ -123,8 +165,11 @@ int main(int argc, char** argv) {
     std::unique_ptr<owl::StatusItem> statusItem;
     std::unique_ptr<owl::Pasteboard> pasteboard;
     std::unique_ptr<owl::AboutPanel> about;
+    owl::QtStatusItem* trayItem = nullptr;
     if (display) {
-        statusItem = std::make_unique<owl::QtStatusItem>();
+        auto tray = std::make_unique<owl::QtStatusItem>();
+        trayItem = tray.get();
+        statusItem = std::move(tray);
         pasteboard = std::make_unique<owl::QtPasteboard>();
         about = std::make_unique<owl::QtAboutPanel>();
     } else {
@@ -181,6 +226,12 @@ int main(int argc, char** argv) {
     owl::EntryHooks hooks;
     hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
     hooks.makeController = [&] {
+        // Starting the app again while it runs reaches this copy; without a tray the menu then opens
+        // in a window, so the app never looks dead.
+        if (trayItem) {
+            notifications.observe(owl::Names::openedAgain,
+                                  [trayItem] { trayItem->showMenuWindowWithoutTray(); });
+        }
         return std::make_unique<owl::Controller>(
             owl::ControllerParts{platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu,
                                  upkeep, arguments, &inhibitors, &screen});

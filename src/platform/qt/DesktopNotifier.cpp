@@ -1,0 +1,44 @@
+#include "platform/qt/DesktopNotifier.h"
+
+#include "base/Names.h"
+#include "system/Log.h"
+
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusPendingReply>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace owl {
+
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::string icon)
+    : bus_(std::move(bus)), icon_(std::move(icon)) {}
+
+void DesktopNotifier::notify(const std::string& title, const std::string& message) {
+    if (!bus_.isConnected()) {
+        log("notification: no session bus, so no desktop notification: " + title);
+        return;
+    }
+    QDBusMessage call =
+        QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                       "org.freedesktop.Notifications", "Notify");
+    QVariantMap hints;
+    hints.insert("desktop-entry", QString::fromUtf8(Names::bundleID.data(), Names::bundleID.size()));
+    call << QString::fromUtf8(Names::display.data(), Names::display.size()) << shown_
+         << QString::fromStdString(icon_) << QString::fromStdString(title) << QString::fromStdString(message)
+         << QStringList() << hints << qint32(-1);
+    auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), nullptr);
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
+                     [this, title](QDBusPendingCallWatcher* done) {
+                         const QDBusPendingReply<std::uint32_t> reply = *done;
+                         if (reply.isError()) {
+                             log("notification: the desktop's notification service did not answer (" +
+                                 reply.error().name().toStdString() + "): " + title);
+                         } else {
+                             shown_ = reply.value();
+                         }
+                         done->deleteLater();
+                     });
+}
+
+} // namespace owl

@@ -1,0 +1,155 @@
+#!/usr/bin/env python3
+"""The tray glyph against the panel it sits on: a real XEmbed tray (tint2) on Xvfb, dark then light.
+
+Starts Xvfb, openbox, a tint2 panel whose only item is the tray, and the app in test mode with
+private folders; takes screenshots with xwd until the glyph shows, then measures the contrast between
+the panel and the pixels that differ from it. Exits 77 (skipped) when a tool is missing, 1 when the
+glyph cannot be seen well enough (contrast under 3:1) on either panel.
+
+Not yet part of the suite: without a compositor Qt fills the embedded icon window black, so the
+pixels that differ from a dark panel are mostly that square, not the glyph.
+Run by hand: tests/process/tray-contrast.py build/dev/Owlstay.app/Contents/MacOS/Owlstay
+"""
+import os, shutil, struct, subprocess, sys, tempfile, time
+
+APP = sys.argv[1]
+TOOLS = ["Xvfb", "openbox", "tint2", "xwd"]
+missing = [t for t in TOOLS if shutil.which(t) is None]
+if missing:
+    print("skipped: needs " + ", ".join(missing) + " (apt-get install xvfb openbox tint2 x11-apps)")
+    sys.exit(77)
+
+PANEL = 30
+CONFIG = """# one tray, nothing else
+rounded = 0
+border_width = 0
+background_color = {colour} 100
+border_color = #000000 0
+panel_items = S
+panel_size = 100% {height}
+panel_margin = 0 0
+panel_padding = 2 0 2
+panel_background_id = 1
+panel_position = bottom center horizontal
+panel_layer = top
+systray_padding = 0 4 4
+systray_background_id = 0
+systray_sort = ascending
+systray_icon_size = 22
+"""
+
+
+def luminance(rgb):
+    def lin(c):
+        c /= 255.0
+        return c / 12.92 if c <= 0.04045 else ((c + 0.055) / 1.055) ** 2.4
+    r, g, b = rgb
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b)
+
+
+def contrast(a, b):
+    la, lb = luminance(a), luminance(b)
+    return (max(la, lb) + 0.05) / (min(la, lb) + 0.05)
+
+
+def read_xwd(data):
+    header = struct.unpack(">25I", data[:100])
+    header_size, width, height = header[0], header[4], header[5]
+    byte_order, bpp, line, ncolours = header[7], header[11], header[12], header[19]
+    if bpp not in (24, 32):
+        raise SystemExit("unexpected xwd pixel size %d" % bpp)
+    step = bpp // 8
+    start = header_size + ncolours * 12
+    def pixel(x, y):
+        o = start + y * line + x * step
+        b = data[o:o + step]
+        if byte_order == 0:  # least significant byte first: blue, green, red
+            return (b[2], b[1], b[0])
+        return (b[-3], b[-2], b[-1])
+    return width, height, pixel
+
+
+def measure(shot):
+    width, height, pixel = read_xwd(shot)
+    rows = range(height - PANEL + 3, height - 3)
+    counts = {}
+    for y in rows:
+        for x in range(width):
+            p = pixel(x, y)
+            counts[p] = counts.get(p, 0) + 1
+    panel = max(counts, key=counts.get)
+    # Only the panel's own extent counts: the bare root window may show beside a narrow panel.
+    middle = height - PANEL // 2
+    columns = [x for x in range(width) if pixel(x, middle) == panel]
+    left, right = min(columns), max(columns)
+    glyph = [p for y in rows for p in (pixel(x, y) for x in range(left, right + 1))
+             if sum(abs(a - b) for a, b in zip(p, panel)) > 60]
+    if len(glyph) < 20:
+        return panel, None, len(glyph)
+    ratios = sorted(contrast(p, panel) for p in glyph)
+    # The glyph's body, not its anti-aliased rim: the ratio three quarters of the way up.
+    return panel, ratios[len(ratios) * 3 // 4], len(glyph)
+
+
+def run(name, colour):
+    work = tempfile.mkdtemp(prefix="owl-tray-")
+    procs = []
+    try:
+        number = next(n for n in range(90, 400)
+                      if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n))
+        display = ":%d" % number
+        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                                stderr=open(os.path.join(work, "xvfb.log"), "w"))
+        procs.append(xvfb)
+        for _ in range(100):
+            if os.path.exists("/tmp/.X11-unix/X%d" % number) or xvfb.poll() is not None:
+                break
+            time.sleep(0.05)
+        env = dict(os.environ, DISPLAY=display, HOME=work)
+        env.pop("WAYLAND_DISPLAY", None)
+        with open(os.path.join(work, "tint2rc"), "w") as f:
+            f.write(CONFIG.format(colour=colour, height=PANEL))
+        # tint2 runs its tray under a window manager.
+        procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(0.5)
+        procs.append(subprocess.Popen(["tint2", "-c", os.path.join(work, "tint2rc")], env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        time.sleep(1)  # the tray's selection must exist before the app looks for it
+        runtime = os.path.join(work, "run")
+        os.mkdir(runtime, 0o700)
+        app_env = dict(env, QT_QPA_PLATFORM="xcb", XDG_RUNTIME_DIR=runtime,
+                       XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"),
+                       XDG_CONFIG_HOME=os.path.join(work, "config"), OWL_DRY_SLEEP="1",
+                       OWL_SUPPORT_DIR=os.path.join(work, "support"))
+        procs.append(subprocess.Popen([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        best = (None, None, 0)
+        deadline = time.time() + 20
+        while time.time() < deadline:
+            time.sleep(0.5)
+            taken = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True)
+            shot = taken.stdout
+            if len(shot) < 100:
+                continue
+            best = measure(shot)
+            if best[1] is not None and best[1] >= 3.0:
+                break
+        panel, ratio, count = best
+        print("%s panel %s: %d glyph pixels, contrast %s" % (name, panel, count,
+                                                             "none" if ratio is None else "%.2f:1" % ratio))
+        return ratio is not None and ratio >= 3.0
+    finally:
+        for p in reversed(procs):
+            p.terminate()
+            try:
+                p.wait(5)
+            except subprocess.TimeoutExpired:
+                p.kill()
+        log = os.path.join(work, "state/Owlstay/Owlstay.log")
+        if os.path.exists(log):
+            print("".join(l for l in open(log) if "tray" in l), file=sys.stderr)
+        shutil.rmtree(work, ignore_errors=True)
+
+
+ok = run("dark", "#1E1E1E")
+ok = run("light", "#F0F0F0") and ok
+sys.exit(0 if ok else 1)

@@ -1,0 +1,123 @@
+// Desktop notifications against a stand-in notification server on a private session bus.
+#include "platform/qt/DesktopNotifier.h"
+#include "platform/qt/QtNoticePanel.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/ui/QtTestEnvironment.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace owl {
+namespace {
+
+// org.freedesktop.Notifications as a server would answer it: records each Notify and returns ids.
+class StandInServer final : public QDBusVirtualObject {
+public:
+    QList<QList<QVariant>> calls;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        if (message.member() != QLatin1String("Notify")) {
+            return false;
+        }
+        calls.push_back(message.arguments());
+        connection.send(message.createReply(QVariant::fromValue(quint32(40 + calls.size()))));
+        return true;
+    }
+    QString introspect(const QString&) const override { return {}; }
+};
+
+// A private dbus-daemon for the test's life, and the server's and the app's connections to it.
+class PrivateBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        daemon.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
+        if (!daemon.waitForStarted(5000)) {
+            GTEST_SKIP() << "dbus-daemon is not installed (package dbus)";
+        }
+        for (int tries = 0; tries < 50 && !daemon.canReadLine(); ++tries) {
+            daemon.waitForReadyRead(100);
+        }
+        ASSERT_TRUE(daemon.canReadLine()) << daemon.readAllStandardError().toStdString();
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        server.emplace(QDBusConnection::connectToBus(address, "stand-in"));
+        ASSERT_TRUE(server->isConnected());
+        ASSERT_TRUE(server->registerService("org.freedesktop.Notifications"));
+        ASSERT_TRUE(server->registerVirtualObject("/org/freedesktop/Notifications", &standIn));
+        app.emplace(QDBusConnection::connectToBus(address, "app"));
+        ASSERT_TRUE(app->isConnected());
+    }
+    void TearDown() override {
+        if (server) {
+            server->unregisterObject("/org/freedesktop/Notifications");
+            QDBusConnection::disconnectFromBus("stand-in");
+        }
+        if (app) {
+            QDBusConnection::disconnectFromBus("app");
+        }
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
+    QProcess daemon;
+    QString address;
+    StandInServer standIn;
+    std::optional<QDBusConnection> server;
+    std::optional<QDBusConnection> app;
+};
+
+TEST_F(PrivateBus, NoticeGoesOutWithItsTitleTextAndIconAndReplacesTheLastOne) {
+    DesktopNotifier notifier(*app, "file:///run/owl/notice-icon.png");
+    notifier.notify("Awake with the lid closed", "Close it. Your agents keep running.");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 1; }));
+    const QList<QVariant>& first = standIn.calls[0];
+    ASSERT_EQ(first.size(), 8);
+    EXPECT_EQ(first[0].toString(), "Owlstay");
+    EXPECT_EQ(first[1].toUInt(), 0u) << "a first notification replaces nothing";
+    EXPECT_EQ(first[2].toString(), "file:///run/owl/notice-icon.png");
+    EXPECT_EQ(first[3].toString(), "Awake with the lid closed");
+    EXPECT_EQ(first[4].toString(), "Close it. Your agents keep running.");
+    EXPECT_EQ(first[7].toInt(), -1);
+
+    // Let the first answer arrive, then the next notice replaces the first, as on screen.
+    test::processUntil([] { return false; }, 200);
+    notifier.notify("Sleeps when the lid closes", "Back to normal.");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 2; }));
+    EXPECT_EQ(standIn.calls[1][1].toUInt(), 41u);
+}
+
+TEST_F(PrivateBus, TheSettingSendsNoticesToTheDesktopAsWellAsOnScreen) {
+    DesktopNotifier notifier(*app, "dialog-information");
+    bool wanted = false;
+    QtNoticePanel panel(&notifier, [&] { return wanted; });
+    panel.open(Notice{"Owlstay lives here", "Click it.", false, 200, std::nullopt, false},
+               Rect{0, 0, 200, 64}, 0);
+    test::processUntil([] { return false; }, 300);
+    EXPECT_TRUE(standIn.calls.empty()) << "off by default: the notice is on screen only";
+
+    wanted = true;
+    const auto id =
+        panel.open(Notice{"Copied", "Paste it.", true, 200, std::nullopt, false}, Rect{0, 0, 200, 64}, 0);
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 1; }));
+    EXPECT_EQ(standIn.calls[0][3].toString(), "Copied");
+    EXPECT_NE(panel.window(id), nullptr) << "and still on screen";
+}
+
+TEST_F(PrivateBus, NoServerIsLoggedAndNothingElse) {
+    server->unregisterService("org.freedesktop.Notifications");
+    test::LogRecorder log;
+    DesktopNotifier notifier(*app, "dialog-information");
+    notifier.notify("Welcome back", "Lid closed 2h.");
+    ASSERT_TRUE(test::processUntil([&] { return !log.lines().empty(); }));
+    EXPECT_EQ(
+        log.lines().front().rfind("notification: the desktop's notification service did not answer (", 0), 0u)
+        << log.lines().front();
+}
+
+} // namespace
+} // namespace owl

@@ -1,0 +1,180 @@
+// The Wayland hot key against a stand-in global-shortcuts portal on a private session bus.
+#include "platform/qt/PortalHotkeyService.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/ui/QtTestEnvironment.h"
+
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusVariant>
+#include <QDBusVirtualObject>
+#include <QProcess>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace owl {
+namespace {
+
+const QString portalPath = "/org/freedesktop/portal/desktop";
+
+// The portal as xdg-desktop-portal answers: each call returns a request object, and the result comes
+// as that request's Response signal.
+class StandInPortal final : public QDBusVirtualObject {
+public:
+    bool hasShortcuts = true;
+    bool userAgrees = true;
+    QStringList calls;
+    QString trigger;
+    QString session;
+
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+        const QString member = message.member();
+        calls << member;
+        if (member == "Get") {
+            if (!hasShortcuts) {
+                connection.send(message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs", "No such interface"));
+            } else {
+                connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
+            }
+            return true;
+        }
+        const QString sender = message.service().mid(1).replace('.', '_');
+        if (member == "CreateSession") {
+            const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments()[0]);
+            const QString request = portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
+            session = portalPath + "/session/" + sender + "/" + options["session_handle_token"].toString();
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(connection, request, 0, {{"session_handle", session}});
+            return true;
+        }
+        if (member == "BindShortcuts") {
+            const QDBusArgument list = message.arguments()[1].value<QDBusArgument>();
+            list.beginArray();
+            while (!list.atEnd()) {
+                QString id;
+                QVariantMap properties;
+                list.beginStructure();
+                list >> id >> properties;
+                list.endStructure();
+                trigger = properties["preferred_trigger"].toString();
+            }
+            list.endArray();
+            const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments()[3]);
+            const QString request = portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
+            connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
+            respond(connection, request, userAgrees ? 0 : 1, {});
+            return true;
+        }
+        return false;
+    }
+    QString introspect(const QString&) const override { return {}; }
+
+    void press(const QDBusConnection& connection, const QString& id) const {
+        QDBusMessage signal =
+            QDBusMessage::createSignal(portalPath, "org.freedesktop.portal.GlobalShortcuts", "Activated");
+        signal << QVariant::fromValue(QDBusObjectPath(session)) << id << qulonglong(1) << QVariantMap{};
+        connection.send(signal);
+    }
+
+private:
+    static void respond(const QDBusConnection& connection, const QString& request, uint code,
+                        const QVariantMap& results) {
+        QDBusMessage signal = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+        signal << code << results;
+        connection.send(signal);
+    }
+};
+
+class PortalBus : public ::testing::Test {
+protected:
+    void SetUp() override {
+        daemon.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
+        if (!daemon.waitForStarted(5000)) {
+            GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
+        }
+        for (int tries = 0; tries < 50 && !daemon.canReadLine(); ++tries) {
+            daemon.waitForReadyRead(100);
+        }
+        ASSERT_TRUE(daemon.canReadLine());
+        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        app.emplace(QDBusConnection::connectToBus(address, "hotkey-app"));
+        ASSERT_TRUE(app->isConnected());
+    }
+    void startPortal() {
+        server.emplace(QDBusConnection::connectToBus(address, "stand-in-portal"));
+        ASSERT_TRUE(server->registerService("org.freedesktop.portal.Desktop"));
+        ASSERT_TRUE(server->registerVirtualObject(portalPath, &portal));
+    }
+    void TearDown() override {
+        if (server) {
+            server->unregisterObject(portalPath);
+            QDBusConnection::disconnectFromBus("stand-in-portal");
+        }
+        if (app) {
+            QDBusConnection::disconnectFromBus("hotkey-app");
+        }
+        daemon.kill();
+        daemon.waitForFinished(5000);
+    }
+
+    static constexpr HotkeyCombo combo{
+        'l', HotkeyModifier::control | HotkeyModifier::option | HotkeyModifier::command};
+    QProcess daemon;
+    QString address;
+    StandInPortal portal;
+    std::optional<QDBusConnection> server;
+    std::optional<QDBusConnection> app;
+    test::LogRecorder log;
+};
+
+TEST_F(PortalBus, BindsThePreferredTriggerAndPressesArriveFromTheDesktop) {
+    startPortal();
+    PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
+    int presses = 0;
+    service.installHandler([&] { ++presses; });
+    EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
+    ASSERT_TRUE(test::processUntil([&] { return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L"); }))
+        << ::testing::PrintToString(log.lines());
+    EXPECT_EQ(portal.trigger, "CTRL+ALT+LOGO+l");
+    EXPECT_EQ(portal.calls, (QStringList{"Get", "CreateSession", "BindShortcuts"}));
+
+    portal.press(*server, "something-else");
+    portal.press(*server, "toggle");
+    ASSERT_TRUE(test::processUntil([&] { return presses == 1; }));
+    test::processUntil([] { return false; }, 100);
+    EXPECT_EQ(presses, 1) << "only our shortcut in our session counts";
+    EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered) << "asked once per process";
+    EXPECT_EQ(portal.calls.size(), 3);
+}
+
+TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
+    portal.userAgrees = false;
+    startPortal();
+    PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
+    EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
+    EXPECT_TRUE(test::processUntil([&] { return log.contains("hotkey: the desktop declined Ctrl+Alt+Super+L"); }))
+        << ::testing::PrintToString(log.lines());
+}
+
+TEST_F(PortalBus, NoPortalOrNoShortcutsInItMeansNoService) {
+    {
+        PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
+        EXPECT_EQ(service.registerKey(combo), HotkeyStatus::noService);
+        EXPECT_EQ(service.registerKey(combo), HotkeyStatus::noService);
+        EXPECT_EQ(log.lines(), (std::vector<std::string>{
+                                   "hotkey: no global shortcut service on this desktop (no desktop portal)"}))
+            << "said once, however often it is retried";
+    }
+    portal.hasShortcuts = false;
+    startPortal();
+    PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
+    EXPECT_EQ(service.registerKey(combo), HotkeyStatus::noService);
+    EXPECT_TRUE(log.contains(
+        "hotkey: no global shortcut service on this desktop (the desktop portal has no global shortcuts)"));
+}
+
+} // namespace
+} // namespace owl
