@@ -94,6 +94,11 @@ std::optional<Hold> holdFromJson(const json& value) {
     hold.since = *since;
     hold.until = timeOf(value, "until");
     hold.released = timeOf(value, "released");
+    const auto display = value.find("display");
+    hold.display = display != value.end() && display->is_boolean() && display->get<bool>();
+    const auto why = value.find("why");
+    if (why != value.end() && why->is_string())
+        hold.why = boundedName(why->get_ref<const std::string&>());
     return hold;
 }
 
@@ -117,6 +122,10 @@ json toJson(const Hold& hold) {
         object["until"] = wholeSeconds(*hold.until);
     if (hold.released)
         object["released"] = wholeSeconds(*hold.released);
+    if (hold.display)
+        object["display"] = true;
+    if (hold.why)
+        object["why"] = *hold.why;
     return object;
 }
 
