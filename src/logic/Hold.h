@@ -15,7 +15,7 @@ struct Hold {
     std::optional<double> until;     // when it ends by itself
     std::optional<double> released;  // when the session let go; it still counts for the quiet time
     bool display = false;            // the hold also wants the screen kept on
-    std::optional<std::string> why;  // the reason given for the hold, shown beside its name
+    std::optional<std::string> why = std::nullopt; // the reason given for the hold, shown beside its name
 
     bool operator==(const Hold&) const = default;
 };

@@ -72,7 +72,8 @@ TEST(HoldJson, DisplayAndWhyOnlyWhenGiven) {
     hold.display = true;
     hold.why = "refactoring \"the\" parser";
     const std::string text = compactJson(toJson(hold));
-    EXPECT_EQ(text, R"({"display":true,"id":"a","name":"codex","since":5,"why":"refactoring \"the\" parser"})");
+    EXPECT_EQ(text,
+              R"({"display":true,"id":"a","name":"codex","since":5,"why":"refactoring \"the\" parser"})");
     EXPECT_EQ(holdFromJsonText(text), hold);
 
     // Only a true boolean asks for the screen, only a string is a reason; a long one is cut like a name.
@@ -85,7 +86,8 @@ TEST(HoldJson, DisplayAndWhyOnlyWhenGiven) {
         EXPECT_FALSE(read->why) << odd;
         EXPECT_EQ(compactJson(toJson(*read)), R"({"id":"a","name":"a","since":5})") << odd;
     }
-    const auto longWhy = holdFromJson(json{{"id", "a"}, {"since", 5}, {"why", std::string(5000, 'w') + "\xff"}});
+    const auto longWhy =
+        holdFromJson(json{{"id", "a"}, {"since", 5}, {"why", std::string(5000, 'w') + "\xff"}});
     ASSERT_TRUE(longWhy && longWhy->why);
     EXPECT_EQ(*longWhy->why, boundedName(std::string(5000, 'w')));
 }
