@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -920,6 +921,11 @@ TEST_F(OwlstayWaiting, WaitSleepReturnsOnTheNextEndingAndOnlyThen) {
 }
 
 TEST_F(OwlstayWaiting, InterruptedItSaysSoAndLeavesNoChildBehind) {
+    // A pause that would outlast the test: only the command's own clean-up can end it in time.
+    fs::create_directories(root / "slow");
+    writeFile(root / "slow/sleep", "#!/bin/sh\nexec /bin/sleep 60\n");
+    ::chmod((root / "slow/sleep").c_str(), 0755);
+    extraEnv["PATH"] = root / "slow:" + std::string(std::getenv("PATH"));
     for (const auto& [signal, status] :
          {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         auto waiter = start({"wait-sleep"});
