@@ -589,9 +589,17 @@ TEST_F(Owlstay, DisplayAndWhyTravelWithTheHold) {
     facts.now = wallNow();
     facts.awake = true;
     facts.holds = {hold};
-    ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
+    auto document = Status::document(facts);
+    document["keep_screen_on"] = true;
+    document["blockers"] = nlohmann::json::parse(
+        R"([{"who":"GNOME Shell","why":"user session inhibited","what":"idle","mode":"block","pid":7,"uid":0},
+            {"who":"NetworkManager","why":"sleep hooks","what":"sleep","mode":"delay","pid":8,"uid":0}])");
+    ASSERT_FALSE(Status::write(document, support(), support() + "/status.json"));
     const auto status = owlstay({"status"});
-    EXPECT_NE(status.out.find("; held by codex \xe2\x80\x94 refactoring the parser"), std::string::npos)
+    EXPECT_NE(
+        status.out.find("; held by codex \xe2\x80\x94 refactoring the parser; screen kept on; also kept "
+                        "awake by GNOME Shell (idle)\n"),
+        std::string::npos)
         << status.out;
 
     // Released, the hold keeps both; any reason is written as the app would write it.
@@ -975,8 +983,11 @@ TEST_F(Owlstay, HelpAndVersion) {
     EXPECT_EQ(version.out, "owlstay 1.3.3\n");
     const auto help = owlstay({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("owlstay run"), std::string::npos);
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    for (const char* said : {"owlstay run", "owlstay list [--all] [--json]",
+                             "owlstay events [--follow] [--json]", "owlstay wait-sleep", "--display",
+                             "--why TEXT", "1.5h", "wait-sleep && checkpoint", "Exit status", "130"}) {
+        EXPECT_NE(help.out.find(said), std::string::npos) << said;
+    }
 }
 
 } // namespace
