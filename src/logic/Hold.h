@@ -14,8 +14,8 @@ struct Hold {
     double since = 0;                // when the hold began
     std::optional<double> until;     // when it ends by itself
     std::optional<double> released;  // when the session let go; it still counts for the quiet time
-    bool display = false;            // the session also wants the screen kept on
-    std::optional<std::string> why = std::nullopt; // the reason the session gave
+    bool display = false;            // the hold also wants the screen kept on
+    std::optional<std::string> why = std::nullopt; // the reason given for the hold, shown beside its name
 
     bool operator==(const Hold&) const = default;
 };

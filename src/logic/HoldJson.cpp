@@ -94,9 +94,10 @@ std::optional<Hold> holdFromJson(const json& value) {
     hold.since = *since;
     hold.until = timeOf(value, "until");
     hold.released = timeOf(value, "released");
-    if (const auto display = value.find("display"); display != value.end() && display->is_boolean())
-        hold.display = display->get<bool>();
-    if (const auto why = value.find("why"); why != value.end() && why->is_string())
+    const auto display = value.find("display");
+    hold.display = display != value.end() && display->is_boolean() && display->get<bool>();
+    const auto why = value.find("why");
+    if (why != value.end() && why->is_string())
         hold.why = boundedName(why->get_ref<const std::string&>());
     return hold;
 }

@@ -32,4 +32,15 @@ inline constexpr const char* fakeNotifyutil = R"SH(#!/bin/sh
 printf 'notifyutil %s (holds: %s)\n' "$*" "$(ls "$OWL_SUPPORT_DIR/holds" 2>/dev/null | tr '\n' ' ')" >>"$OWL_FAKE_ROOT/calls"
 )SH";
 
+// Prints $OWL_FAKE_ROOT/inhibitors as the real tool lists logind's inhibitors; without that file
+// it fails as the real one does where no logind runs.
+inline constexpr const char* fakeSystemdInhibit = R"SH(#!/bin/sh
+printf 'systemd-inhibit %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
+if [ ! -f "$OWL_FAKE_ROOT/inhibitors" ]; then
+    echo "Failed to connect to bus: No such file or directory" >&2
+    exit 1
+fi
+cat "$OWL_FAKE_ROOT/inhibitors"
+)SH";
+
 } // namespace owl::test::fakes

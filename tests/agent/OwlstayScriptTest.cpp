@@ -12,9 +12,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <memory>
+#include <sstream>
 
 using namespace std::chrono_literals;
 
@@ -250,43 +255,56 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
     }
 }
 
-TEST_F(Owlstay, BadInputIsRefusedWithUsageAndChangesNothing) {
-    const std::vector<std::string> cases[] = {
-        {},
-        {"frob"},
-        {"on", "5x"},
-        {"on", "0m"},
-        {"on", "400d"},
-        {"on", "99999999999999999999h"},
-        {"on", "4h", "2h"},
-        {"on", "--bogus"},
-        {"on", "--name"},
-        {"on", "--id", ""},
-        {"on", "--name", std::string(128 * 1024 - 100, 'n')},
-        {"on", "--name=" + std::string(1001, 'n')},
-        {"on", "--id", std::string(129, 'i')},
-        {"on", "--pid", "abc"},
-        {"on", "--pid", "0"},
-        {"on", "--pid", "2147483648"},
-        {"on", "--pid", "999999999"},
-        {"on", "until", "25:00"},
-        {"on", "until"},
-        {"on", "extra", "words"},
-        {"run", "2h"},
-        {"run", "--pid", "1", "--", "true"},
-        {"off", "--bogus"},
-        {"list", "--yaml"},
-        {"status", "now"},
+TEST_F(Owlstay, BadInputIsRefusedInOneLineAndChangesNothing) {
+    // The arguments, and what the one line must name.
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{}, "no command given"},
+        {{"frob"}, "frob"},
+        {{"on", "5x"}, "5x"},
+        {{"on", "1.5x"}, "1.5x"},
+        {{"on", "1h30"}, "1h30"},
+        {{"on", "1.h"}, "1.h"},
+        {{"on", "0m"}, "0m"},
+        {{"on", "0.5s"}, "0.5s"},
+        {{"on", "400d"}, "400d"},
+        {{"on", "99999999999999999999h"}, "99999999999999999999h"},
+        {{"on", "4h", "2h"}, "2h"},
+        {{"on", "--bogus"}, "--bogus"},
+        {{"on", "--bogus\nsecond line\x1b[2J"}, "--bogus?second line?[2J"},
+        {{"on", "--name"}, "--name"},
+        {{"on", "--why"}, "--why"},
+        {{"on", "--id", ""}, "--id"},
+        {{"on", "--name", std::string(128 * 1024 - 100, 'n')}, "--name"},
+        {{"on", "--name=" + std::string(1001, 'n')}, "--name"},
+        {{"on", "--why=" + std::string(1001, 'w')}, "--why"},
+        {{"on", "--id", std::string(129, 'i')}, "--id"},
+        {{"on", "--pid", "abc"}, "abc"},
+        {{"on", "--pid", "0"}, "--pid 0"},
+        {{"on", "--pid", "2147483648"}, "2147483648"},
+        {{"on", "--pid", "999999999"}, "999999999"},
+        {{"on", "until", "25:00"}, "25:00"},
+        {{"on", "until"}, "until"},
+        {{"on", "extra", "words"}, "extra"},
+        {{"run", "2h"}, "run needs a command"},
+        {{"run", "--pid", "1", "--", "true"}, "--pid"},
+        {{"off", "--bogus"}, "--bogus"},
+        {{"list", "--yaml"}, "--yaml"},
+        {{"list", "--all", "--yaml"}, "--yaml"},
+        {{"status", "now"}, "now"},
+        {{"events", "--tail"}, "--tail"},
+        {{"wait-sleep", "5m"}, "5m"},
     };
-    for (const auto& arguments : cases) {
+    for (const auto& [arguments, named] : cases) {
         std::string shown;
         for (const auto& a : arguments) {
             shown += a + " ";
         }
         const auto run = owlstay(arguments);
         EXPECT_EQ(run.status, 2) << shown << run.err;
-        EXPECT_NE(run.err.find("usage: owlstay on"), std::string::npos) << shown;
-        EXPECT_TRUE(run.err.starts_with("owlstay: ") || arguments.empty()) << shown << run.err;
+        EXPECT_TRUE(run.err.starts_with("owlstay: ")) << shown << run.err;
+        EXPECT_TRUE(run.err.ends_with("; see 'owlstay --help'\n")) << shown << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << shown << run.err;
+        EXPECT_NE(run.err.find(named), std::string::npos) << shown << run.err;
         EXPECT_TRUE(run.out.empty()) << shown;
         EXPECT_EQ(calls(), "") << shown;
         EXPECT_FALSE(fs::exists(holds())) << shown;
@@ -464,8 +482,9 @@ TEST_F(Owlstay, StatusReadsTheAppsDocument) {
 
     facts.appRunning = false;
     ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
-    EXPECT_EQ(owlstay({"status"}).out,
-              "Sleeping normally; on power, 100%; last: All sessions done (10:00) (Owlstay is not running)\n");
+    EXPECT_EQ(
+        owlstay({"status"}).out,
+        "Sleeping normally; on power, 100%; last: All sessions done (10:00) (Owlstay is not running)\n");
 }
 
 TEST_F(Owlstay, FindsTheSupportFolderAsTheAppDoes) {
@@ -533,14 +552,442 @@ TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
     EXPECT_NE(lost.err.find("defaults"), std::string::npos) << lost.err;
 }
 
+TEST_F(Owlstay, DurationsInSecondsUnitsAndFractions) {
+    const std::pair<std::string, double> durations[] = {
+        {"3600", 3600},  {"90s", 90},       {"45m", 2700},           {"1.5h", 5400},
+        {"0.5d", 43200}, {"1h30m", 5400},   {"1h 30m", 5400},        {"2d3h4m5s", 183845},
+        {".25h", 900},   {"1.0000009s", 1}, {"365d", 365 * 86400.0}, {"1.5", 1},
+    };
+    for (const auto& [given, seconds] : durations) {
+        Holds::removeAll(holds());
+        const auto run = owlstay({"on", "--no-pid", given});
+        ASSERT_EQ(run.status, 0) << given << run.err;
+        const Hold hold = onlyHold();
+        ASSERT_TRUE(hold.until) << given;
+        EXPECT_EQ(*hold.until - hold.since, seconds) << given;
+    }
+    // run still tells a duration from the command that follows it.
+    const auto run = owlstay({"run", "90s", "/bin/sh", "-c", "exit 4"});
+    EXPECT_EQ(run.status, 4) << run.err;
+}
+
+TEST_F(Owlstay, DisplayAndWhyTravelWithTheHold) {
+    const auto on = owlstay({"on", "--no-pid", "--id", "agent", "--name", "codex", "--display", "--why",
+                             "refactoring the parser", "2h"});
+    ASSERT_EQ(on.status, 0) << on.err;
+    EXPECT_TRUE(on.out.starts_with("Keeping awake with the screen on until ")) << on.out;
+    EXPECT_TRUE(on.out.ends_with(": codex \xe2\x80\x94 refactoring the parser\n")) << on.out;
+    Hold hold = onlyHold();
+    EXPECT_TRUE(hold.display);
+    EXPECT_EQ(hold.why, "refactoring the parser");
+
+    const auto list = owlstay({"list"});
+    EXPECT_NE(list.out.find("codex \xe2\x80\x94 refactoring the parser  "), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find(" left), screen on\n"), std::string::npos) << list.out;
+
+    StatusFacts facts;
+    facts.now = wallNow();
+    facts.awake = true;
+    facts.holds = {hold};
+    auto document = Status::document(facts);
+    document["keep_screen_on"] = true;
+    document["blockers"] = nlohmann::json::parse(
+        R"([{"who":"GNOME Shell","why":"user session inhibited","what":"idle","mode":"block","pid":7,"uid":0},
+            {"who":"NetworkManager","why":"sleep hooks","what":"sleep","mode":"delay","pid":8,"uid":0}])");
+    ASSERT_FALSE(Status::write(document, support(), support() + "/status.json"));
+    const auto status = owlstay({"status"});
+    EXPECT_NE(
+        status.out.find("; held by codex \xe2\x80\x94 refactoring the parser; screen kept on; also kept "
+                        "awake by GNOME Shell (idle)\n"),
+        std::string::npos)
+        << status.out;
+
+    // Released, the hold keeps both; any reason is written as the app would write it.
+    ASSERT_EQ(owlstay({"off", "--id", "agent"}).status, 0);
+    hold = onlyHold();
+    EXPECT_TRUE(hold.released);
+    EXPECT_TRUE(hold.display);
+    EXPECT_EQ(hold.why, "refactoring the parser");
+    for (const auto& [given, stored] : std::vector<std::pair<std::string, std::optional<std::string>>>{
+             {"quote \" back\\slash\ttab\x01", "quote \" back\\slash\ttab\x01"},
+             {"broken \xff bytes", "broken \xef\xbf\xbd bytes"},
+             {"", std::nullopt}}) {
+        Holds::removeAll(holds());
+        const auto run = owlstay({"on", "--no-pid", "--why=" + given});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(onlyHold().why, stored);
+        EXPECT_FALSE(onlyHold().display);
+        EXPECT_EQ(run.out.find('\x01'), std::string::npos);
+    }
+    Holds::removeAll(holds());
+    const auto ran = owlstay({"run", "--display", "--why", "nightly build", "--", "true"});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_TRUE(onlyHold().display);
+    EXPECT_EQ(onlyHold().why, "nightly build");
+}
+
+// What the app's status says may end a hold before its end, said when the hold is made.
+TEST_F(Owlstay, OnSaysWhenTheTimerOrTheBatteryGuardEndsItSooner) {
+    extraEnv["TZ"] = "UTC";
+    const double now = wallNow();
+    const double timerEnd = now + 65 * 60 + 30;
+    auto writeStatus = [&](std::optional<double> timer, bool guard, bool onBattery, double at) {
+        StatusFacts facts;
+        facts.now = at;
+        facts.awake = true;
+        facts.batteryGuard = guard;
+        facts.forecast = Forecast{64, onBattery, false, {}, {}, {}};
+        auto document = Status::document(facts);
+        if (timer) {
+            document["timer_until"] = static_cast<std::int64_t>(*timer);
+        }
+        ASSERT_FALSE(Status::write(document, support(), support() + "/status.json"));
+    };
+    char clock[8];
+    const std::time_t end = static_cast<std::time_t>(timerEnd);
+    std::strftime(clock, sizeof clock, "%H:%M", std::gmtime(&end));
+    const std::string timerLine = std::string("But Owlstay's own timer ends keeping awake at ") + clock +
+                                  " (in 1h 5m), whatever the holds.\n";
+    const std::string batteryLine = "The battery guard may end it sooner: the machine is on battery (64%) "
+                                    "and Owlstay lets it sleep at 20%.\n";
+
+    struct Case {
+        std::optional<double> timer;
+        bool guard, onBattery;
+        std::vector<std::string> arguments;
+        std::string first, rest;
+    } cases[] = {
+        {timerEnd, false, false, {"4h"}, "Held until ", timerLine},
+        {timerEnd, false, false, {}, "Held until released", timerLine},
+        {timerEnd, false, false, {"--display", "4h"}, "Held with the screen on until ", timerLine},
+        {timerEnd, false, false, {"30m"}, "Keeping awake until ", ""},
+        {std::nullopt, false, false, {"4h"}, "Keeping awake until ", ""}, // an older status
+        {now - 60, false, false, {"4h"}, "Keeping awake until ", ""},     // a timer that has ended
+        {std::nullopt, true, true, {"30m"}, "Keeping awake until ", batteryLine},
+        {timerEnd, true, true, {"4h"}, "Held until ", timerLine + batteryLine},
+        {std::nullopt, true, false, {"4h"}, "Keeping awake until ", ""},
+        {std::nullopt, false, true, {"4h"}, "Keeping awake until ", ""},
+    };
+    for (const auto& c : cases) {
+        writeStatus(c.timer, c.guard, c.onBattery, wallNow());
+        std::vector<std::string> arguments{"on", "--no-pid", "--name", "job"};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto run = owlstay(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(run.out.starts_with(c.first)) << run.out;
+        const auto firstEnd = run.out.find(": job\n");
+        ASSERT_NE(firstEnd, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(firstEnd + 6), c.rest) << run.out;
+        EXPECT_EQ(run.err, "");
+    }
+    // A status that is stale says nothing of the timer, only that the app may not be running.
+    writeStatus(timerEnd, true, true, wallNow() - 600);
+    const auto stale = owlstay({"on", "--no-pid", "--name", "job", "4h"});
+    EXPECT_TRUE(stale.out.starts_with("Keeping awake until ")) << stale.out;
+    EXPECT_TRUE(stale.out.ends_with(": job\n")) << stale.out;
+    EXPECT_NE(stale.err.find("hasn't updated its status for 10m"), std::string::npos) << stale.err;
+}
+
+// Rows as systemd-inhibit 252 prints them for logind (captured from a real one, then two more
+// that are harder to read: a process name with a space and an inhibitor without a reason).
+constexpr const char* inhibitorRows =
+    "GNOME Shell   0    root  26438 systemd-inhibit idle                    user session inhibited           "
+    "         block\n"
+    "Owlstay       0    root  26442 systemd-inhibit idle                    Keeping the screen on            "
+    "         block\n"
+    "Owlstay       0    root  26439 systemd-inhibit sleep:handle-lid-switch Keeping the Mac awake with the "
+    "lid closed block\n"
+    "UPower        0    root  26441 systemd-inhibit shutdown                                                 "
+    "         delay\n"
+    "make -j 4 all 0    root  26440 systemd-inhibit sleep                   Backup 2 of 3 \xe2\x80\x94 "
+    "\xc3\xbcn\xc3\xaf"
+    "code     "
+    "              delay\n"
+    "firefox-esr   1000 alice 4242  Web Content     idle                    video \"playing\"                "
+    "           block\n"
+    "sleep 100     0    root  777   sleep           sleep                                                    "
+    "         block\n";
+
+TEST_F(Owlstay, ListAllShowsEveryProgramKeepingTheMachineAwake) {
+    tool("systemd-inhibit", fakeSystemdInhibit);
+    writeFile(root / "inhibitors", inhibitorRows);
+    ASSERT_EQ(owlstay({"on", "--no-pid", "--id", "agent", "--name", "codex", "--why", "tests"}).status, 0);
+    fs::remove(root / "calls");
+
+    const auto json = owlstay({"list", "--all", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(calls(), "systemd-inhibit --list --no-pager --no-legend\n");
+    const auto parsed = nlohmann::json::parse(json.out);
+    ASSERT_EQ(parsed["holds"].size(), 1u);
+    EXPECT_EQ(holdFromJson(parsed["holds"][0]), onlyHold());
+    auto row = [](const char* who, int uid, const char* user, int pid, const char* comm, const char* what,
+                  const char* why, const char* mode, bool own) {
+        return nlohmann::json{{"who", who},   {"uid", uid}, {"user", user}, {"pid", pid}, {"comm", comm},
+                              {"what", what}, {"why", why}, {"mode", mode}, {"own", own}};
+    };
+    // Owlstay's own first; an inhibitor of shutdown alone keeps nothing awake and is left out.
+    const nlohmann::json expected = {
+        row("Owlstay", 0, "root", 26442, "systemd-inhibit", "idle", "Keeping the screen on", "block", true),
+        row("Owlstay", 0, "root", 26439, "systemd-inhibit", "sleep:handle-lid-switch",
+            "Keeping the Mac awake with the lid closed", "block", true),
+        row("GNOME Shell", 0, "root", 26438, "systemd-inhibit", "idle", "user session inhibited", "block",
+            false),
+        row("make -j 4 all", 0, "root", 26440, "systemd-inhibit", "sleep",
+            "Backup 2 of 3 \xe2\x80\x94 \xc3\xbcn\xc3\xaf"
+            "code",
+            "delay", false),
+        row("firefox-esr", 1000, "alice", 4242, "Web Content", "idle", "video \"playing\"", "block", false),
+        row("sleep 100", 0, "root", 777, "sleep", "sleep", "", "block", false),
+    };
+    EXPECT_EQ(parsed["inhibitors"], expected) << parsed["inhibitors"].dump(1);
+
+    const auto text = owlstay({"list", "--all"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    const auto lines = [&] {
+        std::vector<std::string> all;
+        std::istringstream in(text.out);
+        for (std::string line; std::getline(in, line);) {
+            all.push_back(line);
+        }
+        return all;
+    }();
+    ASSERT_GE(lines.size(), 12u) << text.out;
+    EXPECT_EQ(lines[0], "Inhibitors (from logind):");
+    EXPECT_TRUE(lines[1].starts_with("WHO            WHAT                     MODE   PID    USER   WHY"))
+        << lines[1];
+    EXPECT_EQ(lines[2], "Owlstay (own)  idle                     block  26442  root   Keeping the screen on");
+    EXPECT_TRUE(lines[3].starts_with("Owlstay (own)  sleep:handle-lid-switch  block  26439")) << lines[3];
+    EXPECT_TRUE(lines[4].starts_with("GNOME Shell    idle ")) << lines[4];
+    EXPECT_EQ(lines[5], "make -j 4 all  sleep                    delay  26440  root   Backup 2 of 3 "
+                        "\xe2\x80\x94 \xc3\xbcn\xc3\xaf"
+                        "code");
+    EXPECT_EQ(text.out.find("UPower"), std::string::npos);
+    EXPECT_TRUE(lines[6].starts_with("firefox-esr    idle                     block  4242   alice  video"))
+        << lines[6];
+    EXPECT_EQ(lines[8], "");
+    EXPECT_EQ(lines[9], "Owlstay's holds:");
+    EXPECT_NE(text.out.find("\ncodex \xe2\x80\x94 tests  -    "), std::string::npos) << text.out;
+
+    // Without logind: one line says so, and Owlstay's holds still come, with exit status 0.
+    fs::remove(root / "inhibitors");
+    const auto alone = owlstay({"list", "--all"});
+    EXPECT_EQ(alone.status, 0);
+    EXPECT_EQ(alone.err,
+              "owlstay: no list of other programs' inhibitors (Failed to connect to bus: No such file "
+              "or directory); only Owlstay's holds follow\n");
+    EXPECT_TRUE(alone.out.starts_with("Owlstay's holds:\nNAME")) << alone.out;
+    const auto aloneJson = owlstay({"list", "--all", "--json"});
+    EXPECT_EQ(aloneJson.status, 0);
+    EXPECT_TRUE(nlohmann::json::parse(aloneJson.out)["inhibitors"].is_null()) << aloneJson.out;
+
+    writeFile(root / "inhibitors", "");
+    EXPECT_EQ(owlstay({"list", "--all"}).out.substr(0, 33), "Inhibitors (from logind): none.\n\n");
+    EXPECT_EQ(nlohmann::json::parse(owlstay({"list", "--all", "--json"}).out)["inhibitors"],
+              nlohmann::json::array());
+}
+
+// The machine's own systemd-inhibit: a list where logind runs, the note where none does.
+TEST_F(Owlstay, ListAllWithTheRealTool) {
+    if (!fs::exists("/usr/bin/systemd-inhibit") && !fs::exists("/bin/systemd-inhibit")) {
+        GTEST_SKIP() << "no systemd-inhibit here";
+    }
+    const auto run = owlstay({"list", "--all", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto parsed = nlohmann::json::parse(run.out);
+    EXPECT_EQ(parsed["holds"], nlohmann::json::array());
+    if (parsed["inhibitors"].is_null()) {
+        EXPECT_TRUE(run.err.starts_with("owlstay: no list of other programs' inhibitors (")) << run.err;
+    } else {
+        EXPECT_TRUE(parsed["inhibitors"].is_array());
+        EXPECT_EQ(run.err, "");
+    }
+}
+
+std::string eventLine(double at, const std::string& reason, const std::string& holdsJson) {
+    return R"({"at":)" + std::to_string(static_cast<long long>(at)) + R"(,"kind":"ending","reason":")" +
+           reason + R"(","holds":)" + holdsJson + "}\n";
+}
+
+TEST_F(Owlstay, EventsShowsWhatEndedKeepingAwakeOldestFirst) {
+    extraEnv["TZ"] = "UTC";
+    EXPECT_EQ(owlstay({"events"}).out, "No events.\n");
+    EXPECT_EQ(owlstay({"events", "--json"}).out, "");
+
+    const double today = std::floor(wallNow() / 86400) * 86400; // midnight UTC
+    const std::string older =
+        eventLine(today - 86400 + 3600 + 62, "battery",
+                  R"([{"id":"a","name":"codex on pts/3"},{"id":"b","name":"x\u001b[2J"}])");
+    const std::string newer = eventLine(today + 54000, "timer", "[]");
+    const std::string future = R"({"at":)" + std::to_string(static_cast<long long>(today + 54060)) +
+                               R"(,"kind":"ending","reason":"sessions","holds":[{"id":"only-id"}]})"
+                               "\n";
+    fs::create_directories(support());
+    writeFile(support() + "/events.jsonl.1", older);
+    writeFile(support() + "/events.jsonl", newer + "not json\n[1]\n" + future + R"({"at":1,"kind":"end)");
+
+    const auto text = owlstay({"events"});
+    ASSERT_EQ(text.status, 0) << text.err;
+    char yesterday[16];
+    const std::time_t y = static_cast<std::time_t>(today - 86400);
+    std::strftime(yesterday, sizeof yesterday, "%Y-%m-%d", std::gmtime(&y));
+    EXPECT_EQ(text.out, std::string(yesterday) +
+                            " 01:01:02  ending (battery low), holds: codex on pts/3, x?[2J\n"
+                            "15:00:00  ending (timer ended)\n"
+                            "15:01:00  ending (all sessions done), holds: only-id\n");
+    EXPECT_EQ(owlstay({"events", "--json"}).out, older + newer + future);
+}
+
+// The process ids of pid's children that still run.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::vector<pid_t> children;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) {
+            continue;
+        }
+        const std::string stat = readFile(entry.path() / "stat");
+        const auto close = stat.rfind(')');
+        if (close == std::string::npos || close + 4 >= stat.size()) {
+            continue;
+        }
+        std::istringstream fields(stat.substr(close + 2));
+        char state = 0;
+        pid_t parent = 0;
+        fields >> state >> parent;
+        if (parent == pid && state != 'Z') {
+            children.push_back(std::stoi(name));
+        }
+    }
+    return children;
+}
+
+bool running(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+}
+
+class OwlstayWaiting : public Owlstay {
+protected:
+    // The command in the background, its output in files; it runs as the script's own process.
+    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
+        fs::remove(out());
+        fs::remove(err());
+        std::vector<std::string> line{
+            "-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh", out(), err(), OWL_SCRIPT};
+        line.insert(line.end(), arguments.begin(), arguments.end());
+        return std::make_unique<test::ChildProcess>("/bin/sh", line, env());
+    }
+    std::string out() const { return root / "bg.out"; }
+    std::string err() const { return root / "bg.err"; }
+    std::string events() const { return support() + "/events.jsonl"; }
+    void append(const std::string& text) { std::ofstream(events(), std::ios::app) << text << std::flush; }
+    // Waiting has begun once the command has said so (no status file here, so there is a note).
+    bool waiting() const { return readFile(err()).find("waiting anyway") != std::string::npos; }
+};
+
+TEST_F(OwlstayWaiting, WaitSleepReturnsOnTheNextEndingAndOnlyThen) {
+    extraEnv["TZ"] = "UTC";
+    fs::create_directories(support());
+    const double now = wallNow();
+    writeFile(events(), eventLine(now - 60, "battery", "[]") + R"({"at":1,"kind":"ending")");
+
+    auto waiter = start({"wait-sleep"});
+    ASSERT_TRUE(test::eventually([&] { return waiting(); })) << readFile(err());
+    // The end of a line that was there before, another kind of event, and a line cut in two.
+    append(R"(,"reason":"heat","holds":[]})"
+           "\n"
+           R"({"at":2,"kind":"starting","why":"\"kind\":\"ending\""})"
+           "\n");
+    const std::string event = eventLine(now, "sessions", R"([{"id":"a","name":"codex"}])");
+    append(event.substr(0, 20));
+    EXPECT_FALSE(waiter->wait(600ms)) << readFile(out());
+    append(event.substr(20));
+    ASSERT_EQ(waiter->wait(10s), 0) << readFile(err());
+    char clock[16];
+    const std::time_t at = static_cast<std::time_t>(now);
+    std::strftime(clock, sizeof clock, "%H:%M:%S", std::gmtime(&at));
+    EXPECT_EQ(readFile(out()), std::string(clock) + "  ending (all sessions done), holds: codex\n");
+    EXPECT_EQ(readFile(err()), "Note: Owlstay has not written its status yet; waiting anyway.\n");
+
+    // Across a rotation, and from a file that does not exist yet, with the raw line for --json.
+    auto rotated = start({"wait-sleep", "--json"});
+    ASSERT_TRUE(test::eventually([&] { return waiting(); }));
+    fs::rename(events(), events() + ".1");
+    append(event);
+    ASSERT_EQ(rotated->wait(10s), 0) << readFile(err());
+    EXPECT_EQ(readFile(out()), event);
+
+    fs::remove(events());
+    fs::remove(events() + ".1");
+    auto fresh = start({"wait-sleep", "--json"});
+    ASSERT_TRUE(test::eventually([&] { return waiting(); }));
+    append(event);
+    ASSERT_EQ(fresh->wait(10s), 0) << readFile(err());
+    EXPECT_EQ(readFile(out()), event);
+}
+
+TEST_F(OwlstayWaiting, InterruptedItSaysSoAndLeavesNoChildBehind) {
+    // A pause that would outlast the test: only the command's own clean-up can end it in time.
+    fs::create_directories(root / "slow");
+    writeFile(root / "slow/sleep", "#!/bin/sh\nexec /bin/sleep 60\n");
+    ::chmod((root / "slow/sleep").c_str(), 0755);
+    extraEnv["PATH"] = root / "slow:" + std::string(std::getenv("PATH"));
+    for (const auto& [signal, status] :
+         {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
+        auto waiter = start({"wait-sleep"});
+        ASSERT_TRUE(test::eventually([&] { return waiting(); }));
+        std::vector<pid_t> children;
+        ASSERT_TRUE(test::eventually([&] { return !(children = childrenOf(waiter->pid())).empty(); }));
+        waiter->signal(signal);
+        EXPECT_EQ(waiter->wait(10s), status);
+        EXPECT_EQ(readFile(out()), "");
+        EXPECT_TRUE(
+            readFile(err()).ends_with("owlstay: stopped waiting; Owlstay had not ended keeping awake\n"))
+            << readFile(err());
+        for (const pid_t child : children) {
+            EXPECT_TRUE(test::eventually([&] { return !running(child); })) << "child " << child << " lingers";
+        }
+    }
+}
+
+TEST_F(OwlstayWaiting, EventsFollowPrintsNewEventsAlsoAfterARotation) {
+    extraEnv["TZ"] = "UTC";
+    fs::create_directories(support());
+    const double now = wallNow();
+    writeFile(events() + ".1", eventLine(now, "battery", "[]"));
+    writeFile(events(), eventLine(now, "heat", "[]"));
+    auto follower = start({"events", "--follow"});
+    auto printed = [&](const std::string& what) {
+        return test::eventually([&] { return readFile(out()).find(what) != std::string::npos; });
+    };
+    ASSERT_TRUE(printed("(too hot)")) << readFile(out());
+    append(eventLine(now, "offline", "[]"));
+    ASSERT_TRUE(printed("(offline)")) << readFile(out());
+    fs::rename(events(), events() + ".1");
+    append(eventLine(now, "unplugged", "[]"));
+    ASSERT_TRUE(printed("(unplugged)")) << readFile(out());
+
+    const std::string all = readFile(out());
+    EXPECT_LT(all.find("(battery low)"), all.find("(too hot)"));
+    EXPECT_LT(all.find("(too hot)"), all.find("(offline)"));
+    EXPECT_EQ(std::count(all.begin(), all.end(), '\n'), 4) << all;
+    follower->signal(SIGINT);
+    EXPECT_EQ(follower->wait(10s), 130);
+}
+
 TEST_F(Owlstay, HelpAndVersion) {
     const auto version = owlstay({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "owlstay 1.3.3\n");
     const auto help = owlstay({"--help"});
     EXPECT_EQ(help.status, 0);
-    EXPECT_NE(help.out.find("owlstay run"), std::string::npos);
-    EXPECT_NE(help.out.find("Exit status"), std::string::npos);
+    for (const char* said : {"owlstay run", "owlstay list [--all] [--json]",
+                             "owlstay events [--follow] [--json]", "owlstay wait-sleep", "--display",
+                             "--why TEXT", "1.5h", "wait-sleep && checkpoint", "Exit status", "130"}) {
+        EXPECT_NE(help.out.find(said), std::string::npos) << said;
+    }
 }
 
 } // namespace

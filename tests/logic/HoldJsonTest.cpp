@@ -74,6 +74,31 @@ TEST(HoldToJson, CompactSortedWholeSeconds) {
     EXPECT_EQ(back->released, 150);
 }
 
+TEST(HoldJson, DisplayAndWhyOnlyWhenGiven) {
+    Hold hold{"a", "codex", std::nullopt, 5, std::nullopt, std::nullopt};
+    hold.display = true;
+    hold.why = "refactoring \"the\" parser";
+    const std::string text = compactJson(toJson(hold));
+    EXPECT_EQ(text,
+              R"({"display":true,"id":"a","name":"codex","since":5,"why":"refactoring \"the\" parser"})");
+    EXPECT_EQ(holdFromJsonText(text), hold);
+
+    // Only a true boolean asks for the screen, only a string is a reason; a long one is cut like a name.
+    for (const char* odd : {R"({"id":"a","since":5,"display":false,"why":null})",
+                            R"({"id":"a","since":5,"display":"true","why":7})",
+                            R"({"id":"a","since":5,"display":1,"why":["x"]})"}) {
+        const auto read = holdFromJsonText(odd);
+        ASSERT_TRUE(read) << odd;
+        EXPECT_FALSE(read->display) << odd;
+        EXPECT_FALSE(read->why) << odd;
+        EXPECT_EQ(compactJson(toJson(*read)), R"({"id":"a","name":"a","since":5})") << odd;
+    }
+    const auto longWhy =
+        holdFromJson(json{{"id", "a"}, {"since", 5}, {"why", std::string(5000, 'w') + "\xff"}});
+    ASSERT_TRUE(longWhy && longWhy->why);
+    EXPECT_EQ(*longWhy->why, boundedName(std::string(5000, 'w')));
+}
+
 TEST(HoldToJson, SaturatesTimesItCannotWrite) {
     const double inf = std::numeric_limits<double>::infinity();
     const Hold odd{"a", "\xff", std::nullopt, std::nan(""), inf, -1e300};
