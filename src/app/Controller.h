@@ -203,6 +203,10 @@ private:
     std::optional<double> hotSince_;
     std::optional<double> offlineSince_;
     bool statusFailed_ = false;
+    // A hold file was seen since the setting was last read as off: the command's sessions can end,
+    // even when the poll that removed the last hold could not judge it (state unknown, a failed
+    // auto-off).
+    bool holdsSeen_ = false;
     int polls_ = 0;
     bool uninstalled_ = false;
     bool terminating_ = false;

@@ -104,6 +104,11 @@ void Controller::applyPoll(PollInputs inputs) {
         log("hold released: " + ended.hold.name + ", " + ended.reason);
     }
     holds_ = split.alive;
+    if (reading == false) {
+        holdsSeen_ = false;
+    } else if (!inputs.holdFiles.empty()) {
+        holdsSeen_ = true;
+    }
 
     keepActivity(reading == true);
 
@@ -139,7 +144,7 @@ void Controller::applyPoll(PollInputs inputs) {
             return;
         }
         const auto marker = Prefs::enabledMarker(prefs);
-        if (sessionsEnded(marker ? marker->via : std::nullopt, !inputs.holdFiles.empty(), holds_)) {
+        if (sessionsEnded(marker ? marker->via : std::nullopt, holdsSeen_, holds_)) {
             autoTurnOff(TurnOffReason::sessions, judged);
             return;
         }

@@ -169,7 +169,17 @@ protected:
             ASSERT_FALSE(log.lines()[linesSeen].empty()) << "a log line says something";
         }
         ASSERT_FALSE(awake == true && now - lastReason > 2 * pollEvery + Limits::quietFor)
-            << "awake " << now - lastReason << " s after the last reason to";
+            << "awake " << now - lastReason << " s after the last reason to; the log ends:\n"
+            << logTail();
+    }
+
+    std::string logTail() const {
+        std::string tail;
+        const auto& lines = log.lines();
+        for (std::size_t i = lines.size() > 30 ? lines.size() - 30 : 0; i < lines.size(); ++i) {
+            tail += lines[i] + "\n";
+        }
+        return tail;
     }
 
     bool toolsWork() const { return machine.ruleWorks && machine.readable; }
@@ -221,8 +231,8 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
             machine.lid = Lid{chance(0.4), true};
         }
         if (chance(0.0025)) {
-            fake.power.displayList = chance(0.5) ? std::vector<Display>{{1, true}}
-                                                 : std::vector<Display>{{1, true}, {2, false}};
+            fake.power.displayList =
+                chance(0.5) ? std::vector<Display>{{1, true}} : std::vector<Display>{{1, true}, {2, false}};
         }
         // Tools fail for a while, or are slow: the work queue stalls.
         if (now >= toolsBackAt && chance(0.0025)) {
@@ -240,26 +250,46 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
         // The user switches from every source.
         if (chance(0.004)) {
             switch (pick(0, 5)) {
-            case 0: controller->toggle("menu"); break;
-            case 1: fake.hotkeys.press(); break;
-            case 2: controller->toggle("SIGUSR1"); break;
-            case 3: controller->stayAwake(pick(1, 8), "menu"); break;
-            case 4: controller->stayAwake(std::nullopt, "menu"); break;
-            case 5: controller->diagnostics(); break;
+            case 0:
+                controller->toggle("menu");
+                break;
+            case 1:
+                fake.hotkeys.press();
+                break;
+            case 2:
+                controller->toggle("SIGUSR1");
+                break;
+            case 3:
+                controller->stayAwake(pick(1, 8), "menu");
+                break;
+            case 4:
+                controller->stayAwake(std::nullopt, "menu");
+                break;
+            case 5:
+                controller->diagnostics();
+                break;
             }
         }
         if (chance(0.0015)) {
             switch (pick(0, 2)) {
-            case 0: controller->setChoice(MenuChoice::batteryGuard, chance(0.5)); break;
-            case 1: controller->setChoice(MenuChoice::unpluggedGuard, chance(0.5)); break;
-            default: controller->setChoice(MenuChoice::offlineGuard, chance(0.5)); break;
+            case 0:
+                controller->setChoice(MenuChoice::batteryGuard, chance(0.5));
+                break;
+            case 1:
+                controller->setChoice(MenuChoice::unpluggedGuard, chance(0.5));
+                break;
+            default:
+                controller->setChoice(MenuChoice::offlineGuard, chance(0.5));
+                break;
             }
         }
         // Agents come and go.
         if (chance(0.015)) {
             const std::string id = "h" + std::to_string(nextHold++);
             switch (pick(0, 2)) {
-            case 0: commandOn(id, pick(60, 7200), std::nullopt); break;
+            case 0:
+                commandOn(id, pick(60, 7200), std::nullopt);
+                break;
             case 1: {
                 if (processes.size() < 4) {
                     const pid_t pid = processes.try_emplace(id).first->second.pid;
@@ -268,7 +298,9 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
                 }
                 break;
             }
-            default: commandOn(id, chance(0.5) ? std::optional<double>(pick(60, 3600)) : std::nullopt, std::nullopt);
+            default:
+                commandOn(id, chance(0.5) ? std::optional<double>(pick(60, 3600)) : std::nullopt,
+                          std::nullopt);
             }
         }
         if (chance(0.01)) {
