@@ -8,10 +8,12 @@ scripts/build.sh dev
 ctest --preset dev -j2
 scripts/build.sh asan
 ctest --preset asan -j2
-# The work queue, the log, the child-process runners and the controller under ThreadSanitizer.
+# The work queue, the log, the child-process runners, the controller and its simulated day under
+# ThreadSanitizer.
 cmake --preset tsan >/dev/null
-cmake --build --preset tsan --target system_tests services_concurrency_tests services_process_tests app_tests
+cmake --build --preset tsan --target system_tests services_concurrency_tests services_process_tests app_tests soak_tests
 build/tsan/tests/app/app_tests
+TMPDIR=$([ -d /dev/shm ] && echo /dev/shm || echo /tmp) build/tsan/tests/soak/soak_tests
 build/tsan/tests/system/system_tests --gtest_filter='WorkQueue*:Log*'
 build/tsan/tests/system/services_concurrency_tests
 build/tsan/tests/system/services_process_tests --gtest_filter='BeforeSleep*:Run*'

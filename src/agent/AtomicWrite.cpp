@@ -14,8 +14,8 @@ namespace owl {
 
 namespace {
 
-std::optional<std::string> writeAll(const std::string& path, std::string_view bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+std::optional<std::string> writeAll(const std::string& path, std::string_view bytes, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
     if (fd < 0) {
         return errorText(errno);
     }
@@ -40,9 +40,9 @@ std::optional<std::string> writeAll(const std::string& path, std::string_view by
 
 } // namespace
 
-std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes) {
+std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
     const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    if (auto error = writeAll(temporary, bytes)) {
+    if (auto error = writeAll(temporary, bytes, mode)) {
         return error;
     }
     if (::rename(temporary.c_str(), path.c_str()) != 0) {
@@ -53,7 +53,7 @@ std::optional<std::string> writeAtomically(const std::string& path, std::string_
     return std::nullopt;
 }
 
-std::optional<std::string> makeFolders(const std::string& folder) {
+std::optional<std::string> makeFolders(const std::string& folder, mode_t mode) {
     if (folder.empty()) {
         return std::string("no folder given");
     }
@@ -72,9 +72,9 @@ std::optional<std::string> makeFolders(const std::string& folder) {
         if (prefix.empty() || prefix.back() == '/') {
             continue;
         }
-        if (::mkdir(prefix.c_str(), 0755) == 0) {
-            // The umask may have narrowed the mode; the folder is meant to be readable by all.
-            ::chmod(prefix.c_str(), 0755);
+        if (::mkdir(prefix.c_str(), mode) == 0) {
+            // The umask may have narrowed the mode; the folder is meant to have exactly this one.
+            ::chmod(prefix.c_str(), mode);
             continue;
         }
         const int failure = errno;

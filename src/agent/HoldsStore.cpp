@@ -108,10 +108,10 @@ std::vector<Hold> readAll(const std::string& folder) {
 }
 
 std::optional<std::string> write(const Hold& hold, const std::string& folder) {
-    if (auto error = makeFolders(folder)) {
+    if (auto error = makeFolders(folder, privateFolderMode)) {
         return error;
     }
-    return writeAtomically(folder + "/" + holdFileName(hold.id), compactJson(toJson(hold)));
+    return writeAtomically(folder + "/" + holdFileName(hold.id), compactJson(toJson(hold)), privateFileMode);
 }
 
 void remove(const Hold& hold, const std::string& folder) {

@@ -93,10 +93,10 @@ json document(const StatusFacts& facts) {
 }
 
 std::optional<std::string> write(const json& document, const std::string& support, const std::string& path) {
-    if (auto error = makeFolders(support)) {
+    if (auto error = makeFolders(support, privateFolderMode)) {
         return error;
     }
-    return writeAtomically(path, compactJson(document));
+    return writeAtomically(path, compactJson(document), privateFileMode);
 }
 
 } // namespace Status

@@ -230,6 +230,10 @@ private:
     bool switchedOnHere_ = false;
     // A poll is queued and has not begun gathering; more requests until then join it.
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
+    // A hold file was seen since the setting was last read as off: the command's sessions can end,
+    // even when the poll that removed the last hold could not judge it (state unknown, a failed
+    // auto-off).
+    bool holdsSeen_ = false;
     int polls_ = 0;
     bool uninstalled_ = false;
     bool terminating_ = false;

@@ -128,6 +128,11 @@ void Controller::applyPoll(PollInputs inputs) {
         ended.push_back(one.hold);
     }
     holds_ = split.alive;
+    if (reading == false) {
+        holdsSeen_ = false;
+    } else if (!inputs.holdFiles.empty()) {
+        holdsSeen_ = true;
+    }
     // While a turn-off may follow, the ended holds' files stay until it has succeeded.
     const bool judging = reading == true && !autoOffFailed_;
     if (!judging) {
@@ -169,7 +174,7 @@ void Controller::applyPoll(PollInputs inputs) {
             return;
         }
         const auto marker = Prefs::enabledMarker(prefs);
-        if (sessionsEnded(marker ? marker->via : std::nullopt, !inputs.holdFiles.empty(), holds_)) {
+        if (sessionsEnded(marker ? marker->via : std::nullopt, holdsSeen_, holds_)) {
             autoTurnOff(TurnOffReason::sessions, judged, std::move(ended));
             return;
         }

@@ -70,7 +70,7 @@ void LogFile::write(std::string_view message, std::chrono::system_clock::time_po
     if (fd < 0) {
         // Create the file with this line; if another process created it meanwhile, append instead
         // so its line is kept.
-        fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0 && errno == EEXIST) {
             fd = ::open(path_.c_str(), appending);
         }

@@ -129,9 +129,9 @@ TEST(Holds, SortsBySinceThenById) {
     EXPECT_EQ(ids, (std::vector<std::string>{"z", "a", "b"}));
 }
 
-TEST(Holds, WriteCreatesFoldersAndWritesTheCommandsForm) {
+TEST(Holds, WriteCreatesPrivateFoldersAndWritesTheCommandsForm) {
     TempDir dir;
-    const mode_t old = ::umask(077);
+    const mode_t old = ::umask(022); // a usual umask would let others read names, which may be secrets
     const std::string folder = dir / "support/Owlstay/holds";
     Hold h = hold("term 1/a", 100.9);
     h.name = "Term \"one\"";
@@ -144,8 +144,9 @@ TEST(Holds, WriteCreatesFoldersAndWritesTheCommandsForm) {
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"term_1_a.json"});
     EXPECT_EQ(readFile(folder + "/term_1_a.json"),
               R"({"id":"term 1/a","name":"Term \"one\"","pid":12,"since":100,"until":200})");
-    EXPECT_EQ(modeOf(folder), 0755);
-    EXPECT_EQ(modeOf(dir / "support"), 0755);
+    EXPECT_EQ(modeOf(folder), 0700);
+    EXPECT_EQ(modeOf(dir / "support"), 0700);
+    EXPECT_EQ(modeOf(folder + "/term_1_a.json"), 0600);
 
     const auto back = Holds::readAll(folder);
     ASSERT_EQ(back.size(), 1u);

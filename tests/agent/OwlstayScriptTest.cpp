@@ -136,6 +136,45 @@ TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
     EXPECT_EQ(pref("EnabledVia"), "cli\n");
 }
 
+TEST_P(OwlstayShells, RunNamesTheHoldShortAndKeepsItPrivate) {
+    shell = GetParam();
+    struct Case {
+        std::vector<std::string> command;
+        std::string name;
+    };
+    const std::vector<Case> cases{
+        {{"/bin/echo", "deploy", "--token=SECRET123"}, "echo deploy"},
+        {{"/bin/echo", "--token=SECRET123"}, "echo"},
+        {{"/bin/echo", "TOKEN=SECRET123", "x"}, "echo"},
+        {{"/bin/echo", "abcdefghijklmnopqrstuvwxyz", "x"}, "echo abcdefghijklmnopqrstuvwx\u2026"},
+        {{"/bin/echo", "abcdefghijklmnopqrstuvwx"}, "echo abcdefghijklmnopqrstuvwx"},
+        {{"/bin/echo", "two words"}, "echo"},
+        {{"/bin/echo", "caf\u00e9"}, "echo"},
+        {{"echo"}, "echo"},
+    };
+    const mode_t old = ::umask(022);
+    for (const Case& c : cases) {
+        std::vector<std::string> arguments{"run", "--"};
+        arguments.insert(arguments.end(), c.command.begin(), c.command.end());
+        const auto run = owlstay(arguments);
+        ASSERT_EQ(run.status, 0) << run.err;
+        const Hold hold = onlyHold();
+        EXPECT_EQ(hold.name, c.name);
+        fs::remove_all(holds());
+    }
+    const auto named = owlstay({"run", "--name", "deploy --token=mine", "--", "/bin/sh", "-c", "umask"});
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(onlyHold().name, "deploy --token=mine") << "a name given is kept as given";
+    EXPECT_EQ(named.out, "0022\n") << "the command runs with the user's own umask";
+    ::umask(old);
+    for (const auto& [path, mode] :
+         {std::pair{support(), 0700}, {holds(), 0700}, {holds() + "/" + holdFileName(onlyHold().id), 0600}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(mode)) << path;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Shells, OwlstayShells, ::testing::Values("", "/bin/bash"),
                          [](const auto& info) { return std::string(info.param).empty() ? "sh" : "bash"; });
 
@@ -401,7 +440,7 @@ TEST_F(Owlstay, RunHoldsForTheCommandsLifeAndReturnsItsStatus) {
     const Hold hold = onlyHold();
     ASSERT_TRUE(hold.pid);
     EXPECT_EQ(run.out, std::to_string(*hold.pid) + "\n") << "the command runs in the hold's process";
-    EXPECT_EQ(hold.name, "/bin/sh -c echo $$; exit 7");
+    EXPECT_EQ(hold.name, "sh");
     EXPECT_EQ(hold.until, hold.since + 3600);
     EXPECT_FALSE(Holds::isAlive(*hold.pid));
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <limits>
 
 namespace owl {
@@ -124,14 +126,23 @@ TEST(Status, ThermalNames) {
     }
 }
 
-TEST(Status, WriteCreatesTheSupportFolderAndReplacesTheFile) {
+TEST(Status, WriteCreatesThePrivateSupportFolderAndReplacesTheFile) {
     test::TempDir dir;
     const std::string support = dir / "a/Owlstay";
     const json doc = Status::document(quiet());
+    const mode_t old = ::umask(022);
     ASSERT_FALSE(Status::write(doc, support, support + "/status.json"));
     ASSERT_FALSE(Status::write(doc, support, support + "/status.json"));
+    ::umask(old);
     EXPECT_EQ(test::readFile(support + "/status.json"), compactJson(doc));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(support), {}), 1);
+    // Hold names are in it, and they may be secrets.
+    for (const auto& [path, mode] :
+         {std::pair{support, 0700}, {dir / "a", 0700}, {support + "/status.json", 0600}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, static_cast<mode_t>(mode)) << path;
+    }
 }
 
 TEST(Status, WriteFailureGivesTheErrorText) {

@@ -184,6 +184,26 @@ TEST_F(ControllerPoll, RequestsWhileAPollWaitsJoinIt) {
     EXPECT_EQ(work.tasks.size(), 1u) << "once it has gathered, the next request polls again";
 }
 
+TEST_F(ControllerPoll, SessionsThatEndWhileTheStateCannotBeReadStillEndKeepingAwake) {
+    // Found by the soak: the last hold went while pmset could not be read, and nothing ended it.
+    launch();
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+    machine.disabled = true;
+    Hold agent = hold("agent", 3600);
+    agent.until = fake.clock.now() + 10;
+    writeHold(agent);
+    poll();
+    ASSERT_EQ(controller->awake(), true);
+    machine.readable = false;
+    pass(15);
+    EXPECT_TRUE(holdFiles().empty()) << "the hold ended while the state was unknown";
+    machine.readable = true;
+    takeLog();
+    pass(5);
+    EXPECT_TRUE(logged("sessions: turning off"));
+    EXPECT_EQ(controller->awake(), false);
+}
+
 TEST_F(ControllerPoll, HeatAndOfflineTurnOffsSayHowLong) {
     launch();
     switchOn();

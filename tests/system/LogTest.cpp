@@ -30,8 +30,13 @@ TEST(LogFile, CreatesThenAppendsThenRecreatesAfterDeletion) {
     test::TempDir dir;
     const LogFile file(dir / "Owlstay.log", false);
 
+    const mode_t old = ::umask(022);
     file.write("first", moment);
+    ::umask(old);
     EXPECT_EQ(test::readFile(file.path()), "2025-03-04T21:07:55.123Z first\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(file.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the log names holds, which may be secrets";
     file.write("second", moment);
     EXPECT_EQ(test::readFile(file.path()),
               "2025-03-04T21:07:55.123Z first\n2025-03-04T21:07:55.123Z second\n");

@@ -4,7 +4,22 @@
 
 #include <unistd.h>
 
+#include <charconv>
+
 namespace owl {
+
+namespace {
+
+std::optional<std::chrono::milliseconds> parseLockWait(const std::string& text) {
+    long ms = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), ms);
+    if (error != std::errc() || end != text.data() + text.size() || ms < 0) {
+        return std::nullopt;
+    }
+    return std::chrono::milliseconds(ms);
+}
+
+} // namespace
 
 bool HelperSettings::callerIsRoot() const {
     return pretendRoot ? *pretendRoot : ::geteuid() == 0;
@@ -19,6 +34,12 @@ HelperSettings helperSettings(const EnvLookup& env) {
     const bool elevated = env("SUDO_UID").has_value() || env("PKEXEC_UID").has_value();
     if (!testModeFrom(env("OWL_DRY_SLEEP")) || elevated) {
         return s;
+    }
+    s.holderOwner = ::geteuid();
+    if (auto wait = env("OWL_LOCK_WAIT_MS")) {
+        if (const auto ms = parseLockWait(*wait)) {
+            s.lockWait = *ms;
+        }
     }
     if (auto root = env("OWL_HOST_ROOT"); root && !root->empty()) {
         s.hostRoot = *root;

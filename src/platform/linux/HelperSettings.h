@@ -3,6 +3,9 @@
 #include "base/Environment.h"
 #include "system/ToolTable.h"
 
+#include <sys/types.h>
+
+#include <chrono>
 #include <optional>
 #include <string>
 
@@ -15,13 +18,18 @@ namespace owl {
 //   OWL_HOST_ROOT=DIR     DIR stands in for / when reading /proc/acpi, /sys and /etc, and holds
 //                         the state folder DIR/run/owlstay;
 //   OWL_DRY_TOOLS=DIR     systemd-inhibit, busctl, systemctl and xset resolve to DIR/<name>;
-//   OWL_PRETEND_ROOT=1|0  the caller counts as root (1) or not (0), whatever its user.
+//   OWL_PRETEND_ROOT=1|0  the caller counts as root (1) or not (0), whatever its user;
+//   OWL_LOCK_WAIT_MS=N    a switch waits at most N ms for another one to let go of the lock.
+// In test mode the holder belongs to the user running the tests rather than root.
 // Process identity (/proc/PID/stat) is always read from the real /proc: the holder is real.
 struct HelperSettings {
     std::string hostRoot;            // prefix for the host's files; "" is the real root
     std::string stateFolder;         // the holder's record lives here
     ToolTable tools;                 // absolute paths of the tools the helpers run
     std::optional<bool> pretendRoot; // test mode: the caller's root-ness, overriding its user
+    uid_t holderOwner = 0;           // the user the holder runs as, which logind lists for it
+    // Longer than a switch holds the lock (a few instructions), far shorter than the app's patience.
+    std::chrono::milliseconds lockWait{10000};
 
     // Path of an absolute host path such as "/sys/class/drm" under hostRoot.
     std::string host(const std::string& path) const { return hostRoot + path; }

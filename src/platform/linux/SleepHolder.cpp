@@ -1,6 +1,7 @@
 #include "platform/linux/SleepHolder.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -83,6 +84,32 @@ std::optional<ProcStat> readProcStat(pid_t pid) {
     }
     const auto text = readText("/proc/" + std::to_string(pid) + "/stat");
     return text ? parseProcStat(*text) : std::nullopt;
+}
+
+std::optional<std::vector<std::string>> readProcCommandLine(pid_t pid) {
+    if (pid <= 0) {
+        return std::nullopt;
+    }
+    const auto text = readText("/proc/" + std::to_string(pid) + "/cmdline");
+    if (!text) {
+        return std::nullopt;
+    }
+    std::vector<std::string> arguments;
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        const auto end = rest.find('\0');
+        arguments.emplace_back(rest.substr(0, end));
+        rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    return arguments;
+}
+
+std::optional<uid_t> readProcOwner(pid_t pid) {
+    struct stat st {};
+    if (pid <= 0 || ::stat(("/proc/" + std::to_string(pid)).c_str(), &st) != 0) {
+        return std::nullopt;
+    }
+    return st.st_uid;
 }
 
 std::string holderRecordText(const HolderRecord& record) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace owl {
 
@@ -21,6 +22,12 @@ std::optional<ProcStat> parseProcStat(std::string_view text);
 
 // Reads /proc/PID/stat of the running system; absent when there is no such process.
 std::optional<ProcStat> readProcStat(pid_t pid);
+
+// The arguments in /proc/PID/cmdline; absent when there is no such process.
+std::optional<std::vector<std::string>> readProcCommandLine(pid_t pid);
+
+// The effective user of process pid, as the owner of /proc/PID; absent when there is no such process.
+std::optional<uid_t> readProcOwner(pid_t pid);
 
 // The process that keeps the inhibitor: its pid and start time tell it apart from a later process
 // that happens to get the same pid.

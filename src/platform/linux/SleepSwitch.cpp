@@ -7,6 +7,7 @@
 #include "ui/Copy.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +21,9 @@
 namespace owl {
 
 namespace {
+
+constexpr std::string_view holderWho = "Owlstay";
+constexpr std::string_view holderWhy = Copy::keepingAwake.xdg;
 
 // How long logind gets to list a fresh inhibitor.
 constexpr auto confirmWithin = std::chrono::seconds(5);
@@ -109,7 +113,9 @@ bool endHolder(const HolderRecord& record) {
                            [&] { return !holderAlive(record, readProcStat(record.pid)); });
 }
 
-// The state folder, made ready and locked for one switch, so two switches never interleave.
+// The state folder, made ready and locked while a switch reads or changes the record, so two
+// switches never interleave there. The lock is held only for that, never while waiting on logind,
+// and the wait for it is bounded: a holder stopped by SIGSTOP makes the others fail, not hang.
 struct SwitchLock {
     Fd fd{-1};
     std::string error;
@@ -117,13 +123,73 @@ struct SwitchLock {
         const std::string lockPath = path(settings, HolderFiles::lock);
         if (auto problem = prepareFolder(settings.stateFolder)) {
             error = *problem;
-        } else if ((fd.fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0) {
+            return;
+        }
+        if ((fd.fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600)) < 0) {
             error = systemError("cannot open " + lockPath);
-        } else if (::flock(fd.fd, LOCK_EX) != 0) {
-            error = systemError("cannot lock " + lockPath);
+            return;
+        }
+        const auto end = std::chrono::steady_clock::now() + settings.lockWait;
+        while (::flock(fd.fd, LOCK_EX | LOCK_NB) != 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                error = systemError("cannot lock " + lockPath);
+                return;
+            }
+            if (std::chrono::steady_clock::now() >= end) {
+                error = "another switch has held " + lockPath + " for " +
+                        std::to_string(settings.lockWait.count()) + " ms; nothing changed, try again";
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
 };
+
+// For the whole switch: a caller's job-control stop (^Z, or SIGTSTP relayed by sudo) is ignored,
+// so the switch never stops midway. SIGSTOP cannot be ignored; the short lock covers that.
+struct IgnoreJobStops {
+    struct sigaction saved[3]{};
+    static constexpr int signals[3] = {SIGTSTP, SIGTTIN, SIGTTOU};
+    IgnoreJobStops() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ::sigemptyset(&ignore.sa_mask);
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(signals[i], &ignore, &saved[i]);
+        }
+    }
+    ~IgnoreJobStops() {
+        for (int i = 0; i < 3; ++i) {
+            ::sigaction(signals[i], &saved[i], nullptr);
+        }
+    }
+    IgnoreJobStops(const IgnoreJobStops&) = delete;
+    IgnoreJobStops& operator=(const IgnoreJobStops&) = delete;
+};
+
+// Holds back the signals that end a process while it starts the holder and records it: a holder
+// without a record is one nothing would end. A signal that came meanwhile acts once the record is in.
+struct DeferEndingSignals {
+    sigset_t saved{};
+    DeferEndingSignals() {
+        sigset_t ending;
+        ::sigemptyset(&ending);
+        for (int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGPIPE, SIGALRM, SIGUSR1, SIGUSR2, SIGXCPU,
+                          SIGXFSZ, SIGVTALRM, SIGPROF}) {
+            ::sigaddset(&ending, signo);
+        }
+        ::sigprocmask(SIG_BLOCK, &ending, &saved);
+    }
+    ~DeferEndingSignals() { ::sigprocmask(SIG_SETMASK, &saved, nullptr); }
+    DeferEndingSignals(const DeferEndingSignals&) = delete;
+    DeferEndingSignals& operator=(const DeferEndingSignals&) = delete;
+};
+
+RunResult listInhibitors(const HelperSettings& settings) {
+    return runRaw(settings.tools.path("busctl"),
+                  {"--json=short", "--timeout=2", "call", "org.freedesktop.login1", "/org/freedesktop/login1",
+                   "org.freedesktop.login1.Manager", "ListInhibitors"});
+}
 
 SwitchOutcome failure(std::string message) {
     return {1, "pmset: " + message};
@@ -135,84 +201,148 @@ std::vector<std::string> holderCommand(const std::string& systemdInhibit) {
     return {systemdInhibit,
             "--what=sleep:handle-lid-switch",
             "--mode=block",
-            "--who=Owlstay",
-            "--why=" + std::string(Copy::keepingAwake.xdg),
+            "--who=" + std::string(holderWho),
+            "--why=" + std::string(holderWhy),
             "/usr/bin/sleep",
             "infinity"};
 }
 
-SwitchOutcome disableSleep(const HelperSettings& settings) {
-    SwitchLock lock(settings);
-    if (!lock.error.empty()) {
-        return failure(lock.error);
+std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings) {
+    std::vector<HolderRecord> found;
+    const RunResult list = listInhibitors(settings);
+    if (list.status != 0) {
+        return found; // no bus, no logind: nothing is held through it either
     }
-    const HolderReading current = readHolder(settings.stateFolder);
-    if (current.alive) {
-        return {};
+    const HolderReading recorded = readHolder(settings.stateFolder);
+    const auto command = holderCommand(settings.tools.path("systemd-inhibit"));
+    for (const ListedInhibitor& entry : listedInhibitors(list.output)) {
+        // The name alone could be anyone's: the process must also be the holder command, run by
+        // the holder's user, and logind must say the same user took the lock.
+        const auto pid = static_cast<pid_t>(entry.pid);
+        if (entry.who != holderWho || entry.why != holderWhy || entry.mode != "block" ||
+            entry.uid != settings.holderOwner || pid <= 1 || static_cast<std::uint64_t>(pid) != entry.pid ||
+            (recorded.record && recorded.alive && recorded.record->pid == pid)) {
+            continue;
+        }
+        const auto stat = readProcStat(pid);
+        if (!stat || stat->state == 'Z' || readProcOwner(pid) != settings.holderOwner ||
+            readProcCommandLine(pid) != command) {
+            continue;
+        }
+        found.push_back({pid, stat->startTime});
     }
-    removeRecord(settings);
+    return found;
+}
 
-    Fd errors(::open(path(settings, HolderFiles::errors).c_str(),
-                     O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    if (errors.fd < 0) {
-        return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
+std::optional<bool> sleepDisabled(const HelperSettings& settings) {
+    const auto recorded = sleepDisabledNow(settings.stateFolder);
+    if (!recorded || *recorded) {
+        return recorded;
     }
-    const Detached holder = startDetached(holderCommand(settings.tools.path("systemd-inhibit")), errors.fd);
-    if (holder.pid <= 0) {
-        return failure("cannot start the sleep inhibitor: " + holder.error);
-    }
-    const auto stat = readProcStat(holder.pid);
-    const HolderRecord record{holder.pid, stat ? stat->startTime : 0};
-    // Recorded at once, so a switch off can end it even if this process is stopped midway.
-    if (auto problem = writeRecord(settings, record)) {
-        endHolder(record);
-        return failure(*problem);
+    return !unrecordedHolders(settings).empty();
+}
+
+SwitchOutcome disableSleep(const HelperSettings& settings) {
+    IgnoreJobStops stops;
+    HolderRecord record;
+    {
+        SwitchLock lock(settings);
+        if (!lock.error.empty()) {
+            return failure(lock.error);
+        }
+        const HolderReading current = readHolder(settings.stateFolder);
+        if (current.alive) {
+            return {};
+        }
+        removeRecord(settings);
+
+        Fd errors(::open(path(settings, HolderFiles::errors).c_str(),
+                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (errors.fd < 0) {
+            return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
+        }
+        DeferEndingSignals deferred;
+        const Detached holder =
+            startDetached(holderCommand(settings.tools.path("systemd-inhibit")), errors.fd);
+        if (holder.pid <= 0) {
+            return failure("cannot start the sleep inhibitor: " + holder.error);
+        }
+        const auto stat = readProcStat(holder.pid);
+        record = {holder.pid, stat ? stat->startTime : 0};
+        // Recorded before anything can interrupt, so a switch off can always end it.
+        if (auto problem = writeRecord(settings, record)) {
+            endHolder(record);
+            return failure(*problem);
+        }
     }
 
     const auto end = std::chrono::steady_clock::now() + confirmWithin;
     std::string lastList;
+    std::string reason;
     for (;;) {
-        if (!holderAlive(record, readProcStat(holder.pid))) {
-            removeRecord(settings);
-            const std::string reason = holderErrors(settings);
-            return failure("the sleep inhibitor could not be taken: " +
-                           (reason.empty() ? std::string("systemd-inhibit ended at once") : reason));
+        if (!holderAlive(record, readProcStat(record.pid))) {
+            const std::string errors = holderErrors(settings);
+            reason = "the sleep inhibitor could not be taken: " +
+                     (errors.empty() ? std::string("systemd-inhibit ended at once") : errors);
+            break;
         }
-        const RunResult list =
-            runRaw(settings.tools.path("busctl"),
-                   {"--json=short", "--timeout=2", "call", "org.freedesktop.login1",
-                    "/org/freedesktop/login1", "org.freedesktop.login1.Manager", "ListInhibitors"});
-        if (list.status == 0 && listsLidInhibitor(list.output, holder.pid)) {
+        const RunResult list = listInhibitors(settings);
+        if (list.status == 0 && listsLidInhibitor(list.output, record.pid)) {
             return {};
         }
         lastList = list.output;
         if (std::chrono::steady_clock::now() >= end) {
+            reason = "logind does not list the sleep inhibitor" + (lastList.empty() ? "" : ": " + lastList);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    // Undone under the lock; a switch that meanwhile replaced the record keeps its own.
     endHolder(record);
-    removeRecord(settings);
-    return failure("logind does not list the sleep inhibitor" + (lastList.empty() ? "" : ": " + lastList));
+    SwitchLock lock(settings);
+    if (lock.error.empty()) {
+        if (const HolderReading now = readHolder(settings.stateFolder); now.record == record) {
+            removeRecord(settings);
+        }
+    }
+    return failure(reason);
 }
 
 SwitchOutcome enableSleep(const HelperSettings& settings) {
+    IgnoreJobStops stops;
+    std::optional<HolderRecord> recorded;
     struct stat st {};
-    if (::lstat(settings.stateFolder.c_str(), &st) != 0 && errno == ENOENT) {
-        return {}; // not switched on since the machine started
+    const bool folder = !(::lstat(settings.stateFolder.c_str(), &st) != 0 && errno == ENOENT);
+    if (folder) { // else none was recorded since the machine started
+        SwitchLock lock(settings);
+        if (!lock.error.empty()) {
+            return failure(lock.error);
+        }
+        const HolderReading locked = readHolder(settings.stateFolder);
+        if (!locked.readable) {
+            return failure("cannot read " + path(settings, HolderFiles::record));
+        }
+        recorded = locked.record;
     }
-    SwitchLock lock(settings);
-    if (!lock.error.empty()) {
-        return failure(lock.error);
+    // Ended outside the lock (it may take seconds); the record goes only once its holder has.
+    std::vector<HolderRecord> holders = unrecordedHolders(settings);
+    if (recorded) {
+        holders.insert(holders.begin(), *recorded);
     }
-    const HolderReading locked = readHolder(settings.stateFolder);
-    if (!locked.readable) {
-        return failure("cannot read " + path(settings, HolderFiles::record));
+    for (const HolderRecord& holder : holders) {
+        if (!endHolder(holder)) {
+            return failure("the sleep inhibitor (pid " + std::to_string(holder.pid) + ") would not end");
+        }
     }
-    if (locked.record && !endHolder(*locked.record)) {
-        return failure("the sleep inhibitor (pid " + std::to_string(locked.record->pid) + ") would not end");
+    if (recorded) {
+        SwitchLock lock(settings);
+        if (!lock.error.empty()) {
+            return failure(lock.error);
+        }
+        if (readHolder(settings.stateFolder).record == recorded) {
+            removeRecord(settings);
+        }
     }
-    removeRecord(settings);
     return {};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "platform/linux/HelperSettings.h"
+#include "platform/linux/SleepHolder.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,11 +19,21 @@ struct SwitchOutcome {
 // that waits forever.
 std::vector<std::string> holderCommand(const std::string& systemdInhibit);
 
+// Holders this helper started that no record names (a switch killed between the two, or a record
+// lost): logind lists them as the holder's who and why, and each process is the holder command run
+// by the holder's user. The recorded live holder is not among them.
+std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings);
+
+// Whether sleep is disabled: a live recorded holder, or else any unrecorded one. Absent when the
+// record cannot be read.
+std::optional<bool> sleepDisabled(const HelperSettings& settings);
+
 // disablesleep 1: starts the holder unless a live one is recorded, and returns once logind lists its
 // inhibitor. A holder that fails or is not listed in time is ended and leaves no record.
 SwitchOutcome disableSleep(const HelperSettings& settings);
 
-// disablesleep 0: ends the recorded holder, if it still runs, and removes the record.
+// disablesleep 0: ends the recorded holder, if it still runs, and any unrecorded one, and removes
+// the record.
 SwitchOutcome enableSleep(const HelperSettings& settings);
 
 } // namespace owl

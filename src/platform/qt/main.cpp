@@ -74,7 +74,8 @@ namespace {
 // The log's folder exists from the start, as the Logs folder does on macOS; the log itself never
 // creates folders.
 void makeLogFolder() {
-    owl::makeFolders(owl::parentFolder(owl::Paths::log())); // a failure only costs the log lines
+    // Private, as the log names holds. A failure only costs the log lines.
+    owl::makeFolders(owl::parentFolder(owl::Paths::log()), owl::privateFolderMode);
 }
 
 } // namespace
@@ -98,6 +99,9 @@ int main(int argc, char** argv) {
         return owl::runSnapshotRenderer(argc, argv, *snapshot);
     }
     makeLogFolder();
+    // Holds, the status and the log may name secrets; close what an older version left readable.
+    owl::narrowOwnMode(owl::Paths::support(), owl::privateFolderMode);
+    owl::narrowOwnMode(owl::Paths::log(), owl::privateFileMode);
     const bool display = owl::displayAvailable();
     std::unique_ptr<QCoreApplication> app;
     if (display) {
@@ -106,15 +110,23 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
 
-    const auto runtime = owl::owlRuntimeFolder();
+    std::string runtimeProblem;
+    const auto runtime = owl::owlRuntimeFolder(&runtimeProblem);
     if (!runtime) {
-        owl::log(
-            "notifications: no private runtime folder; other copies and the command cannot reach this one");
+        owl::log("notifications: no private runtime folder (" + runtimeProblem +
+                 "); other copies and the command cannot reach this one");
     }
     owl::QtLoop loop;
     owl::SystemClock clock;
     owl::SocketNotifications notifications(loop, runtime.value_or(""));
-    owl::LockFileCopies copies(runtime.value_or(""));
+    // Without the runtime folder, one copy at a time still holds through a lock in the support folder.
+    std::string copiesProblem;
+    const std::string copiesFolder = owl::copiesLockFolder(runtime, owl::Paths::support(), &copiesProblem);
+    if (copiesFolder.empty()) {
+        owl::log("running copies: no private folder for the lock (" + copiesProblem +
+                 "); another copy may run beside this one");
+    }
+    owl::LockFileCopies copies(copiesFolder);
     owl::QtAppShell shell(display);
     const owl::ToolTable tools = owl::hostTools(shell.bundlePath());
     // The hot key: an X11 grab on X11; on Wayland, where other clients' keys never reach a grab, the

@@ -9,9 +9,12 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 
 namespace owl {
 namespace {
@@ -22,35 +25,27 @@ const std::string pmsetTool = OWL_PMSET;
 const std::string ioregTool = OWL_IOREG;
 const std::vector<std::string> registryArgs{"-r", "-k", "AppleClamshellState", "-d", "4"};
 
-// A systemd-inhibit stand-in: it records how it was called and its pid, then waits forever, or fails
-// as logind's refusal does when the folder holds "refuse".
-constexpr const char* fakeInhibit = R"sh(#!/bin/sh
-dir=$(dirname "$0")
-printf '%s\n' "$@" > "$dir/inhibit.args"
-if [ -e "$dir/refuse" ]; then
-  echo "Failed to inhibit: Access denied" >&2
-  exit 1
-fi
-echo $$ > "$dir/inhibit.pid"
-exec /usr/bin/sleep infinity
-)sh";
-
-// A busctl stand-in answering ListInhibitors with the fake's lock, or with none when the folder
-// holds "unlisted".
+// A busctl stand-in answering ListInhibitors with the fake's lock while that process runs, or with
+// none when the folder holds "unlisted". The lock is listed as the holder's own, for the user in
+// "inhibit.uid" (the caller when absent); "slow" makes every answer take a second.
 constexpr const char* fakeBusctl = R"sh(#!/bin/sh
 dir=$(dirname "$0")
+[ -e "$dir/slow" ] && sleep 1
 pid=$(cat "$dir/inhibit.pid" 2>/dev/null || echo 0)
-if [ -e "$dir/unlisted" ]; then
+uid=$(cat "$dir/inhibit.uid" 2>/dev/null || id -u)
+state=$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null || echo X)
+if [ -e "$dir/unlisted" ] || [ "$state" = Z ] || [ "$state" = X ]; then
   echo '{"type":"a(ssssuu)","data":[[]]}'
 else
-  printf '{"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay","w","block",0,%s]]]}\n' "$pid"
+  printf '{"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay","Keeping the Mac awake with the lid closed","block",%s,%s]]]}\n' "$uid" "$pid"
 fi
 )sh";
 
 class SleepTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        host.tool("systemd-inhibit", fakeInhibit);
+        fs::copy_file(OWL_FAKE_INHIBIT, host.tools() + "/systemd-inhibit");
+        ::chmod((host.tools() + "/systemd-inhibit").c_str(), 0755);
         host.tool("busctl", fakeBusctl);
     }
     void TearDown() override {
@@ -65,6 +60,17 @@ protected:
         return host.run(pmsetTool, args, extra);
     }
     RunResult ioreg() { return host.run(ioregTool, registryArgs); }
+
+    // The test-mode environment for a helper this test starts itself.
+    std::map<std::string, std::optional<std::string>> helperEnvironment() const {
+        return {{"SUDO_UID", std::nullopt}, {"PKEXEC_UID", std::nullopt},   {"DISPLAY", std::nullopt},
+                {"OWL_DRY_SLEEP", "1"},     {"OWL_HOST_ROOT", host.root()}, {"OWL_DRY_TOOLS", host.tools()},
+                {"OWL_PRETEND_ROOT", "1"},  {"OWL_LOCK_WAIT_MS", "3000"}};
+    }
+    char state(pid_t pid) const {
+        const auto stat = readProcStat(pid);
+        return stat ? stat->state : 'X';
+    }
     std::optional<bool> pmsetReading() { return sleepDisabledFromPmset(pmset({"-g"}).output); }
 
     pid_t fakePid() const {
@@ -284,6 +290,121 @@ TEST_F(SleepTools, IoregReportsTheLidItsActionAndTheSetting) {
                               "    \"AppleClamshellState\" = Yes\n    \"AppleClamshellCausesSleep\" = Yes\n"
                               "    \"SleepDisabled\" = Yes\n  }\n");
     EXPECT_EQ(sleepDisabledFallback("", ioreg().output), true);
+}
+
+TEST_F(SleepTools, ASwitchWaitsForAnotherOnlySoLong) {
+    fs::create_directories(host.state());
+    ::chmod(host.state().c_str(), 0755);
+    const int fd = ::open((host.state() + "/lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0); // as a switch stopped by SIGSTOP would hold it
+    for (const char* value : {"1", "0"}) {
+        const RunResult refused =
+            pmset({"-a", "disablesleep", value}, {{"OWL_PRETEND_ROOT", "1"}, {"OWL_LOCK_WAIT_MS", "300"}});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_NE(refused.output.find("another switch has held " + host.state() + "/lock for 300 ms"),
+                  std::string::npos)
+            << refused.output;
+    }
+    EXPECT_FALSE(fs::exists(host.tools() + "/inhibit.args"));
+    EXPECT_EQ(pmsetReading(), false) << "reading takes no lock";
+    ::close(fd);
+    EXPECT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
+}
+
+TEST_F(SleepTools, AStoppedCallerCannotFreezeASwitch) {
+    // Every answer from logind takes a second, so the helper is caught waiting for it.
+    test::writeFile(host.tools() + "/slow", "");
+    {
+        test::ChildProcess on(pmsetTool, {"-a", "disablesleep", "1"}, helperEnvironment());
+        ASSERT_TRUE(test::eventually([&] { return fakePid() > 0; }));
+        on.signal(SIGTSTP);
+        on.signal(SIGTTIN);
+        on.signal(SIGTTOU);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_NE(state(on.pid()), 'T') << "job-control stops are ignored during a switch";
+        EXPECT_EQ(on.wait(std::chrono::seconds(10)), 0);
+    }
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}).status, 0);
+    fs::remove(host.tools() + "/inhibit.pid");
+
+    // SIGSTOP cannot be ignored, but the stopped switch holds no lock while it waits for logind.
+    test::ChildProcess on(pmsetTool, {"-a", "disablesleep", "1"}, helperEnvironment());
+    ASSERT_TRUE(test::eventually([&] { return fakePid() > 0; }));
+    const pid_t holder = fakePid();
+    on.signal(SIGSTOP);
+    ASSERT_TRUE(test::eventually([&] { return state(on.pid()) == 'T'; }));
+    const RunResult off =
+        pmset({"-a", "disablesleep", "0"}, {{"OWL_PRETEND_ROOT", "1"}, {"OWL_LOCK_WAIT_MS", "3000"}});
+    EXPECT_EQ(off.status, 0) << off.output;
+    EXPECT_FALSE(running(holder));
+    EXPECT_EQ(pmsetReading(), false);
+    // Resumed, it finishes (as an answer logind gave before the switch off, or finding its holder
+    // gone) and leaves the state as the switch off made it.
+    on.signal(SIGCONT);
+    EXPECT_TRUE(on.wait(std::chrono::seconds(10)));
+    EXPECT_FALSE(fs::exists(host.state() + "/holder"));
+    EXPECT_EQ(pmsetReading(), false);
+}
+
+TEST_F(SleepTools, ASignalBetweenStartingTheHolderAndRecordingItLeavesItRecorded) {
+    // The holder, as it starts, has the helper sent ^Z and SIGTERM, as sudo relays them.
+    test::writeFile(host.tools() + "/signal-caller", "");
+    test::ChildProcess on(
+        "/bin/sh",
+        {"-c", R"(echo $$ > "$1/caller.pid" && exec "$2" -a disablesleep 1)", "sh", host.tools(), pmsetTool},
+        helperEnvironment());
+    EXPECT_EQ(on.wait(std::chrono::seconds(10)), -SIGTERM)
+        << "the helper ends, but only once it has recorded";
+    const pid_t holder = fakePid();
+    ASSERT_GT(holder, 0);
+    EXPECT_TRUE(running(holder));
+    ASSERT_TRUE(record());
+    EXPECT_EQ(record()->pid, holder);
+    EXPECT_EQ(pmsetReading(), true);
+    EXPECT_EQ(pmset({"-a", "disablesleep", "0"}).status, 0);
+    EXPECT_FALSE(running(holder));
+}
+
+TEST_F(SleepTools, AHolderWithoutARecordIsFoundAndEndedOnlyWhenItIsOurs) {
+    const std::string inhibit = host.tools() + "/systemd-inhibit";
+    std::vector<std::string> ours = holderCommand(inhibit);
+    ours.erase(ours.begin());
+    std::vector<std::string> other = ours;
+    other.back() = "1000";
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        const char* listedUid; // as logind names the lock's user; empty: the caller
+        bool found;
+    };
+    for (const Case& c : std::vector<Case>{{"another command line", other, "", false},
+                                           {"listed for another user", ours, "4242", false},
+                                           {"ours", ours, "", true}}) {
+        SCOPED_TRACE(c.name);
+        fs::remove(host.tools() + "/inhibit.pid");
+        fs::remove(host.tools() + "/inhibit.uid");
+        if (*c.listedUid != '\0') {
+            test::writeFile(host.tools() + "/inhibit.uid", c.listedUid);
+        }
+        // In a session of its own, as a detached holder is.
+        std::vector<std::string> arguments{inhibit};
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        test::ChildProcess unrecorded("/usr/bin/setsid", arguments, {});
+        ASSERT_TRUE(test::eventually([&] { return fakePid() == unrecorded.pid(); }));
+        EXPECT_FALSE(fs::exists(host.state() + "/holder"));
+
+        EXPECT_EQ(pmsetReading(), c.found);
+        EXPECT_EQ(registryFlag(ioreg().output, "SleepDisabled"), c.found);
+        const RunResult off = pmset({"-a", "disablesleep", "0"});
+        EXPECT_EQ(off.status, 0) << off.output;
+        if (c.found) {
+            EXPECT_TRUE(unrecorded.wait(std::chrono::seconds(5)));
+        } else {
+            EXPECT_FALSE(unrecorded.wait(std::chrono::milliseconds(300))) << "left running";
+        }
+        EXPECT_EQ(pmsetReading(), false);
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/linux/SocketNotifications.h"
 
+#include "platform/linux/LockFileCopies.h"
 #include "platform/linux/RuntimeFolder.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/TempDir.h"
@@ -14,6 +15,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 
 namespace owl {
 namespace {
@@ -89,6 +92,74 @@ TEST(RuntimeFolder, RefusesFoldersOthersCanEnter) {
     ::mkdir((dir / "open").c_str(), 0777);
     ::chmod((dir / "open").c_str(), 0777);
     EXPECT_TRUE(ensurePrivateFolder(dir / "open"));
+}
+
+TEST(RuntimeFolder, TheSharedFallbackIsRefusedWhenAnotherUserCouldHaveMadeIt) {
+    test::TempDir tmp; // stands in for /tmp
+    const uid_t me = ::getuid();
+    const std::string mine = tmp / ("owlstay-" + std::to_string(me));
+    std::string problem;
+
+    ::mkdir((tmp / "xdg").c_str(), 0700);
+    EXPECT_EQ(runtimeFolderFor(tmp / "xdg", tmp.path(), me), tmp / "xdg/owlstay")
+        << "the session's own runtime folder comes first";
+    EXPECT_EQ(runtimeFolderFor(std::nullopt, tmp.path(), me), mine) << "made when missing";
+    std::filesystem::remove(mine);
+    EXPECT_EQ(runtimeFolderFor(std::string("relative"), tmp.path(), me), mine);
+    std::filesystem::remove(mine);
+
+    ::mkdir((tmp / "private").c_str(), 0700);
+    struct Case {
+        const char* name;
+        std::function<void()> squat; // as another user would leave it
+        uid_t user;
+        std::string reason;
+    };
+    const uid_t other = me + 4242;
+    const std::vector<Case> cases{
+        {"open to others", [&] { ::mkdir(mine.c_str(), 0777), ::chmod(mine.c_str(), 0777); }, me,
+         "is open to other users (mode 0777)"},
+        {"readable by others", [&] { ::mkdir(mine.c_str(), 0755), ::chmod(mine.c_str(), 0755); }, me,
+         "is open to other users (mode 0755)"},
+        {"a link to a private folder", [&] { ::symlink((tmp / "private").c_str(), mine.c_str()); }, me,
+         "is a symbolic link"},
+        {"a file", [&] { test::writeFile(mine, ""); }, me, "is not a folder"},
+        {"another user's", [&] { ::mkdir((tmp / ("owlstay-" + std::to_string(other))).c_str(), 0700); },
+         other,
+         "belongs to user " + std::to_string(me) + ", not to this user (" + std::to_string(other) + ")"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.squat();
+        problem.clear();
+        EXPECT_EQ(runtimeFolderFor(std::nullopt, tmp.path(), c.user, &problem), std::nullopt);
+        EXPECT_NE(problem.find(c.reason), std::string::npos) << problem;
+        std::filesystem::remove(tmp / ("owlstay-" + std::to_string(c.user)));
+    }
+}
+
+TEST(RuntimeFolder, WithoutItOneCopyStillHoldsThroughALockInTheSupportFolder) {
+    test::TempDir dir;
+    const std::string support = dir / "share/Owlstay";
+    EXPECT_EQ(copiesLockFolder(dir / "run", support), dir / "run");
+    std::filesystem::create_directories(support);
+    ::chmod(support.c_str(), 0755); // as an older version made it
+    ASSERT_EQ(copiesLockFolder(std::nullopt, support), support);
+    struct stat st {};
+    ::stat(support.c_str(), &st);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    LockFileCopies first(copiesLockFolder(std::nullopt, support));
+    LockFileCopies second(copiesLockFolder(std::nullopt, support));
+    EXPECT_EQ(first.running("app.owlstay").size(), 1u);
+    const auto seen = second.running("app.owlstay");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].pid, static_cast<int>(::getpid())) << "the second copy sees the first";
+
+    std::string problem;
+    test::writeFile(dir / "file", "");
+    EXPECT_EQ(copiesLockFolder(std::nullopt, dir / "file", &problem), "");
+    EXPECT_NE(problem.find("cannot make"), std::string::npos) << problem;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/linux/LidState.h"
 #include "platform/linux/PowerReport.h"
 #include "platform/linux/SleepHolder.h"
+#include "platform/linux/SleepSwitch.h"
 
 #include <cstdio>
 #include <string>
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     owl::PowerRegistry registry;
     registry.lidClosed = owl::lidClosed(settings.hostRoot);
     registry.closingSleeps = owl::closingLidSleeps(settings.hostRoot);
-    registry.sleepDisabled = owl::sleepDisabledNow(settings.stateFolder);
+    registry.sleepDisabled = owl::sleepDisabled(settings);
     std::fputs(owl::registryText(registry).c_str(), stdout);
     return 0;
 }

@@ -25,7 +25,7 @@ int fail(const std::string& message) {
 }
 
 int showSettings(const HelperSettings& settings) {
-    const auto disabled = owl::sleepDisabledNow(settings.stateFolder);
+    const auto disabled = owl::sleepDisabled(settings);
     if (!disabled) {
         return fail("cannot read the sleep state in " + settings.stateFolder);
     }

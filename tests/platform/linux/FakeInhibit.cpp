@@ -1,0 +1,42 @@
+// A systemd-inhibit stand-in for the pmset helper's process tests, a program of its own so that its
+// command line is exactly the one it was started with, as the real one's is. Beside itself it
+// records its arguments ("inhibit.args") and pid ("inhibit.pid"); it fails as logind's refusal does
+// when the folder holds "refuse"; when it holds "signal-caller", it first sends the process named in
+// "caller.pid" a job-control stop and then SIGTERM, as sudo relays them. Otherwise it waits until
+// ended, as the real one waits on its command.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+int main(int argc, char** argv) {
+    const std::filesystem::path dir = std::filesystem::path(argv[0]).parent_path();
+    {
+        std::ofstream args(dir / "inhibit.args");
+        for (int i = 1; i < argc; ++i) {
+            args << argv[i] << '\n';
+        }
+    }
+    if (std::filesystem::exists(dir / "refuse")) {
+        std::fputs("Failed to inhibit: Access denied\n", stderr);
+        return 1;
+    }
+    if (std::filesystem::exists(dir / "signal-caller")) {
+        pid_t caller = 0;
+        std::ifstream(dir / "caller.pid") >> caller;
+        if (caller > 1) {
+            ::kill(caller, SIGTSTP);
+            ::kill(caller, SIGTERM);
+        }
+    }
+    {
+        std::ofstream(dir / "inhibit.pid.tmp") << ::getpid() << '\n';
+        std::filesystem::rename(dir / "inhibit.pid.tmp", dir / "inhibit.pid");
+    }
+    for (;;) {
+        ::pause();
+    }
+}
