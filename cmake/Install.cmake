@@ -22,12 +22,27 @@ set(OWL_DATA ${PROJECT_SOURCE_DIR}/data)
 install(FILES ${OWL_DATA}/app.owlstay.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OWL_DATA}/app.owlstay.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${OWL_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${OWL_DATA}/man/owlstay.1 ${OWL_DATA}/man/owlstay-app.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# Man pages and the changelog go compressed, as Debian wants them; -n keeps the build reproducible.
+set(OWL_GZIPPED)
+foreach(source man/owlstay.1 man/owlstay-app.1 changelog)
+  get_filename_component(name ${source} NAME)
+  set(zipped ${CMAKE_BINARY_DIR}/gz/${name}.gz)
+  add_custom_command(OUTPUT ${zipped}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/gz
+                     COMMAND sh -c "gzip -9nc '${OWL_DATA}/${source}' > '${zipped}'"
+                     DEPENDS ${OWL_DATA}/${source} VERBATIM)
+  list(APPEND OWL_GZIPPED ${zipped})
+endforeach()
+add_custom_target(owl_gzipped ALL DEPENDS ${OWL_GZIPPED})
+install(FILES ${CMAKE_BINARY_DIR}/gz/owlstay.1.gz ${CMAKE_BINARY_DIR}/gz/owlstay-app.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+set(OWL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/owlstay)
+install(FILES ${CMAKE_BINARY_DIR}/gz/changelog.gz DESTINATION ${OWL_DOCDIR})
 install(FILES ${OWL_DATA}/completions/owlstay.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME owlstay)
 install(FILES ${OWL_DATA}/completions/_owlstay DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
 install(FILES ${OWL_DATA}/completions/owlstay.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DOCDIR} RENAME copyright)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${OWL_DOCDIR} RENAME copyright)
 
 # The Debian package: `cpack -G DEB` in a release build.
 set(CPACK_PACKAGE_NAME owlstay)
@@ -35,8 +50,11 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "The Owlstay team <hello@owlstay.app>")
 set(CPACK_PACKAGE_VENDOR "The Owlstay team")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "keep a notebook awake, also with the lid closed")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Owlstay keeps a notebook awake on demand, also with the lid closed, and lets it sleep again on its own when the battery runs low, it is unplugged, it runs too hot, it is offline too long, a timer ends, or the last terminal or coding-agent session that asked for it is done. It lives in the tray and comes with the owlstay command for terminals and agents.")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Owlstay keeps a notebook awake on demand, also with the lid closed, and lets
+it sleep again on its own when the battery runs low, it is unplugged, it runs
+too hot, it is offline too long, a timer ends, or the last terminal or
+coding-agent session that asked for it is done. It lives in the tray and
+comes with the owlstay command for terminals and agents.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
