@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up a fresh machine and runs every test: the whole suite, then the core under ASan+UBSan.
+# Sets up a fresh machine and runs every test: the whole suite, the core under ASan+UBSan and
+# ThreadSanitizer, the fuzz targets, then the Debian package built, checked and run unpacked.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/deps.sh
@@ -18,3 +19,4 @@ build/tsan/tests/system/system_tests --gtest_filter='WorkQueue*:Log*'
 build/tsan/tests/system/services_concurrency_tests
 build/tsan/tests/system/services_process_tests --gtest_filter='BeforeSleep*:Run*'
 scripts/fuzz.sh
+scripts/package-test.sh

@@ -63,6 +63,8 @@ struct UpkeepParts {
     std::function<bool()> offerUpdateAtLaunch;
     // Runs the uninstaller; true when it removed the app.
     std::function<bool()> uninstall;
+    // This copy belongs to the system's package manager, which updates it.
+    bool packaged = false;
 };
 
 // Everything the controller works with; it keeps references only.

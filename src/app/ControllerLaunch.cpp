@@ -208,6 +208,12 @@ void Controller::updateWaiting() {
 }
 
 void Controller::checkForUpdates() {
+    if (parts_.upkeep.packaged) {
+        log("updates: the system's package manager updates this copy");
+        hud_.show(Copy::updatesByPackageTitle, Copy::updatesByPackageMessage, awake_ == true, false,
+                  HUD::defaultDuration);
+        return;
+    }
     if (updatesRunning_ && updates_) {
         updates_->check();
         return;

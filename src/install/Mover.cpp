@@ -2,6 +2,7 @@
 
 #include "base/Names.h"
 #include "base/ShellQuote.h"
+#include "logic/Packaged.h"
 #include "platform/Alerts.h"
 #include "platform/BundleFiles.h"
 #include "system/Log.h"
@@ -57,7 +58,7 @@ std::optional<std::string> Mover::installedVersion() {
 }
 
 std::optional<LaunchPlan> Mover::launchPlanNow() {
-    if (installedIsOtherApp()) {
+    if (installedIsOtherApp() || installedByPackage(files_.bundlePath())) {
         return std::nullopt;
     }
     return launchPlan(runningFromApplications(), installedVersion(), Names::version);

@@ -5,6 +5,7 @@
 #include "install/Plans.h"
 #include "install/Scripts.h"
 #include "install/Sudoers.h"
+#include "logic/Packaged.h"
 #include "platform/Alerts.h"
 #include "platform/BundleFiles.h"
 #include "system/Log.h"
@@ -72,7 +73,10 @@ bool Uninstaller::run() {
         entries.emplace_back(Copy::openAtLogin);
     }
     entries.push_back(Copy::removesSettings());
-    entries.emplace_back(Copy::removesApp);
+    const bool packaged = installedByPackage(files_.bundlePath());
+    if (!packaged) {
+        entries.emplace_back(Copy::removesApp);
+    }
 
     const bool asksPassword = found.removeRule || !found.files.empty() || helperThere;
     if (alerts_.run(uninstallConfirmation(entries, found.sleepOffByApp, asksPassword)) != 0) {
@@ -108,9 +112,10 @@ bool Uninstaller::run() {
         login_.set(false);
     }
     Prefs::forgetAll(preferences_, tools_, setting_.support);
-    const std::string bundle = files_.bundlePath();
-    if (const auto error = files_.moveToTrash(bundle)) {
-        log("uninstall: couldn't move the app to the Trash: " + *error);
+    if (!packaged) {
+        if (const auto error = files_.moveToTrash(files_.bundlePath())) {
+            log("uninstall: couldn't move the app to the Trash: " + *error);
+        }
     }
 
     std::vector<std::string> removed;
@@ -122,6 +127,14 @@ bool Uninstaller::run() {
         removed.emplace_back("login item");
     }
     removed.emplace_back("settings");
+    if (packaged) {
+        log("uninstalled: " + joined(removed, ", ") + "; the app stays, the package manager removes it");
+        Alert left;
+        left.message = std::string(Copy::uninstalledPackageTitle);
+        left.informative = std::string(Copy::uninstalledPackageMessage);
+        alerts_.run(left);
+        return true;
+    }
     removed.emplace_back("app");
     log("uninstalled: " + joined(removed, ", "));
     return true;

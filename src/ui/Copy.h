@@ -92,6 +92,12 @@ std::string reason(TurnOffReason reason, std::string_view time, PathLayout which
 
 // Notices.
 inline constexpr std::string_view onTitle = "Awake with the lid closed";
+inline constexpr std::string_view uninstalledPackageTitle = "Owlstay’s settings are removed";
+inline constexpr std::string_view uninstalledPackageMessage =
+    "The app itself came with your system’s package manager, which removes it: sudo apt remove owlstay";
+inline constexpr std::string_view updatesByPackageTitle = "Updates come with your system";
+inline constexpr std::string_view updatesByPackageMessage =
+    "Your package manager installed Owlstay and keeps it up to date.";
 inline constexpr std::string_view onMessage = "Close it. Your agents keep running.";
 inline constexpr std::string_view notSavedTitle = "Awake, but not remembered";
 inline constexpr std::string_view notSavedMessage =

@@ -39,6 +39,7 @@ protected:
     void make(std::vector<std::string> arguments = {}) {
         UpkeepParts upkeep;
         upkeep.setup = &setup;
+        upkeep.packaged = packaged;
         if (withUpdater) {
             upkeep.makeUpdater = [this](std::function<bool()> canRelaunch) -> std::unique_ptr<UpdateAdapter> {
                 auto adapter = std::make_unique<FakeUpdateAdapter>();
@@ -165,6 +166,7 @@ protected:
     FakeInhibitors inhibitors;
     FakeScreenKeeper screen;
     bool withUpdater = false;
+    bool packaged = false;
     FakeUpdateAdapter* updater = nullptr;
     int updateOffers = 0;
     bool offersUpdate = false;

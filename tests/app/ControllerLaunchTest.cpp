@@ -171,6 +171,18 @@ TEST_F(ControllerLaunch, WithoutAnUpdaterTheUpdatePageOpens) {
     EXPECT_EQ(takeLog(), Lines{"update page: " + browser.opened.front()});
 }
 
+TEST_F(ControllerLaunch, APackagedCopySaysThePackageManagerUpdatesIt) {
+    packaged = true;
+    launch();
+    takeLog();
+    takeNotices();
+    controller->checkForUpdates();
+    EXPECT_TRUE(browser.opened.empty());
+    EXPECT_EQ(takeNotices(), Lines{std::string(Copy::updatesByPackageTitle) + " | " +
+                                   std::string(Copy::updatesByPackageMessage)});
+    EXPECT_EQ(takeLog(), Lines{"updates: the system's package manager updates this copy"});
+}
+
 TEST_F(ControllerLaunch, WelcomeBackAfterALongStretch) {
     fake.power.battery(80, true);
     launch();

@@ -1,5 +1,6 @@
 // The mover's decisions, alerts and failure paths over in-memory bundles.
 #include "install/Mover.h"
+#include "logic/Packaged.h"
 #include "system/ToolTable.h"
 #include "tests/support/FakeAlerts.h"
 #include "tests/support/FakeBundleFiles.h"
@@ -85,6 +86,18 @@ TEST_F(MoverTest, LaunchPlanFromWhereItRunsAndWhatIsInstalled) {
     EXPECT_EQ(mover().launchPlanNow(), LaunchPlan::stay());
     files.running = apps + "-old/Owlstay.app";
     EXPECT_FALSE(mover().runningFromApplications());
+}
+
+TEST_F(MoverTest, APackagedCopyNeverOffersToMoveNorHandsOff) {
+    for (const char* place : {"/usr/lib/owlstay/Owlstay.app", "/opt/owlstay/Owlstay.app"}) {
+        files.running = place;
+        EXPECT_EQ(mover().launchPlanNow(), std::nullopt) << place;
+        install("1.3");
+        EXPECT_EQ(mover().launchPlanNow(), std::nullopt) << place << ": an older copy is not its business";
+    }
+    EXPECT_TRUE(installedByPackage("/usr/lib/owlstay/Owlstay.app"));
+    EXPECT_FALSE(installedByPackage("/home/u/Applications/Owlstay.app"));
+    EXPECT_FALSE(installedByPackage("/usr/../home/u/Owlstay.app"));
 }
 
 TEST_F(MoverTest, AnotherAppAtTheInstalledPlaceIsNeverTouched) {

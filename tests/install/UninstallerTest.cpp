@@ -14,6 +14,7 @@
 #include "tests/support/FakePreferences.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ShellAdminRunner.h"
+#include "ui/Copy.h"
 
 #include <gtest/gtest.h>
 
@@ -125,6 +126,19 @@ TEST_F(UninstallerTest, NothingInstalledAsksNoPasswordAndRemovesSettingsAndApp) 
     EXPECT_FALSE(fs::exists(bundle));
     EXPECT_TRUE(fs::exists(dir / "data/Trash/files/Owlstay.app/Contents/Info.plist"));
     EXPECT_EQ(lastLine(), "uninstalled: settings, app");
+}
+
+TEST_F(UninstallerTest, APackagedCopyRemovesWhatItSetUpAndLeavesTheAppToThePackageManager) {
+    bundle = "/usr/lib/owlstay/Owlstay.app";
+    ASSERT_TRUE(uninstall());
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[0].informative, "This is removed:\n- Owlstay’s settings")
+        << "no promise to trash it";
+    EXPECT_FALSE(fs::exists(setting.support));
+    EXPECT_EQ(alerts.shown[1].message, Copy::uninstalledPackageTitle);
+    EXPECT_EQ(alerts.shown[1].informative, Copy::uninstalledPackageMessage);
+    EXPECT_FALSE(fs::exists(dir / "data/Trash/files"));
+    EXPECT_EQ(lastLine(), "uninstalled: settings; the app stays, the package manager removes it");
 }
 
 TEST_F(UninstallerTest, RuleToolAndLoginItemGoWithOnePrompt) {

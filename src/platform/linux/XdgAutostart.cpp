@@ -107,6 +107,9 @@ std::optional<std::string> XdgAutostart::entryText(const std::string& executable
            "Exec=" +
            quoted +
            "\n"
+           "Icon=" +
+           std::string(Names::bundleID) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

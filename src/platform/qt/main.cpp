@@ -14,6 +14,7 @@
 #include "install/SetupChecks.h"
 #include "install/Uninstaller.h"
 #include "install/Updater.h"
+#include "logic/Packaged.h"
 #include "platform/linux/DetachedProcess.h"
 #include "platform/linux/HelperSettings.h"
 #include "platform/linux/IdleInhibitor.h"
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> arguments(argv + 1, argv + argc);
     owl::UpkeepParts upkeep;
     upkeep.setup = &setup;
+    upkeep.packaged = owl::installedByPackage(shell.bundlePath());
     upkeep.makeUpdater = [&](std::function<bool()> canRelaunch) -> std::unique_ptr<owl::UpdateAdapter> {
         return std::make_unique<owl::Updater>(owl::UpdaterRoles{updateFramework, loop, browser},
                                               std::move(canRelaunch), owl::testMode());

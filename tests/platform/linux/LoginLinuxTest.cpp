@@ -39,7 +39,7 @@ TEST_F(AutostartTest, RegisteringWritesAnEntryThatStartsTheApp) {
     EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=Owlstay\n"
                                "Comment=Keeps the computer awake on demand, also with the lid closed\n"
                                "Exec=\"" +
-                                   executable + "\"\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+                                   executable + "\"\nIcon=app.owlstay\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(s.status(), LoginStatus::enabled);
     ASSERT_EQ(s.unregisterApp(), std::nullopt);
     EXPECT_FALSE(fs::exists(entry));

@@ -1,0 +1,17 @@
+# bash completion for owlstay
+_owlstay() {
+    local cur=${COMP_WORDS[COMP_CWORD]} verb=${COMP_WORDS[1]-}
+    if [ "$COMP_CWORD" -eq 1 ]; then
+        mapfile -t COMPREPLY < <(compgen -W 'on off run status list events wait-sleep --help --version' -- "$cur")
+        return
+    fi
+    case $verb in
+    on) mapfile -t COMPREPLY < <(compgen -W '1h 2h 4h 8h until --name --id --pid --no-pid --display --why' -- "$cur") ;;
+    run) mapfile -t COMPREPLY < <(compgen -W '1h 2h 4h 8h --name --id --display --why --' -- "$cur") ;;
+    off) mapfile -t COMPREPLY < <(compgen -W '--all --id' -- "$cur") ;;
+    status) mapfile -t COMPREPLY < <(compgen -W '--json' -- "$cur") ;;
+    list) mapfile -t COMPREPLY < <(compgen -W '--all --json' -- "$cur") ;;
+    events) mapfile -t COMPREPLY < <(compgen -W '--follow --json' -- "$cur") ;;
+    esac
+}
+complete -F _owlstay owlstay
