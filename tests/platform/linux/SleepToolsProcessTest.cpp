@@ -37,7 +37,7 @@ state=$(cut -d' ' -f3 "/proc/$pid/stat" 2>/dev/null || echo X)
 if [ -e "$dir/unlisted" ] || [ "$state" = Z ] || [ "$state" = X ]; then
   echo '{"type":"a(ssssuu)","data":[[]]}'
 else
-  printf '{"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay","Keeping the Mac awake with the lid closed","block",%s,%s]]]}\n' "$uid" "$pid"
+  printf '{"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay","Keeping this computer awake with the lid closed","block",%s,%s]]]}\n' "$uid" "$pid"
 fi
 )sh";
 
