@@ -64,7 +64,8 @@ SetupPaths hostSetupPaths(const std::string& bundlePath) {
 #ifdef __APPLE__
     return setupPathsFor(bundlePath, false);
 #else
-    return setupPathsFor(bundlePath, true);
+    // A package manager's bundle brings its own root-owned helper for the rule to name.
+    return setupPathsFor(bundlePath, !packagedPmset(bundlePath));
 #endif
 }
 

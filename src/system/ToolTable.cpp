@@ -1,6 +1,7 @@
 #include "system/ToolTable.h"
 
 #include "base/Environment.h"
+#include "logic/Packaged.h"
 #include "system/TestMode.h"
 
 #include <sys/stat.h>
@@ -41,13 +42,40 @@ ToolTable macOSTools() {
     return t;
 }
 
+bool rootOwnedChain(const std::string& path) {
+    if (path.empty() || path.front() != '/') {
+        return false;
+    }
+    std::string at = path;
+    for (;;) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || S_ISLNK(st.st_mode) || st.st_uid != 0 ||
+            (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+            return false;
+        }
+        if (at == "/") {
+            return true;
+        }
+        const auto slash = at.find_last_of('/');
+        at = slash == 0 ? "/" : at.substr(0, slash);
+    }
+}
+
+std::optional<std::string> packagedPmset(const std::string& bundlePath) {
+    const std::string helper = bundlePath + "/Contents/Helpers/pmset";
+    if (!installedByPackage(bundlePath) || !rootOwnedChain(helper)) {
+        return std::nullopt;
+    }
+    return helper;
+}
+
 ToolTable linuxTools(const std::string& bundlePath) {
     const std::string helpers = bundlePath + "/Contents/Helpers/";
     ToolTable t;
     t.paths = {
         // The sudoers rule may only name a root-owned file, so the switch runs the installed copy;
         // reading, sleepnow and displaysleepnow need no root and work before setup from the bundle.
-        {"pmset", "/usr/local/libexec/owlstay/pmset"},
+        {"pmset", packagedPmset(bundlePath).value_or("/usr/local/libexec/owlstay/pmset")},
         {"pmset-read", helpers + "pmset"},
         {"ioreg", helpers + "ioreg"},
         {"ipconfig", helpers + "ipconfig"},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -20,8 +21,17 @@ struct ToolTable {
 // The macOS tools at their system paths.
 ToolTable macOSTools();
 
-// The Linux tools: system tools at their Debian paths, the helpers inside the bundle.
+// The Linux tools: system tools at their Debian paths, the helpers inside the bundle. The switching
+// pmset is the copy setup installs root-owned, or the bundle's own where packagedPmset finds one.
 ToolTable linuxTools(const std::string& bundlePath);
+
+// The bundle's pmset helper where a package manager installed the bundle (logic/Packaged) and the
+// helper, like every folder above it, belongs to root and is writable by nobody else: a sudoers
+// rule may name it as it is. Absent otherwise.
+std::optional<std::string> packagedPmset(const std::string& bundlePath);
+
+// Whether path and every folder above it belong to root and are writable by nobody else.
+bool rootOwnedChain(const std::string& path);
 
 // Test mode only: every tool with a file DIR/<name> resolves there instead.
 ToolTable withDryTools(ToolTable table, const std::string& dir);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace owl {
 namespace {
@@ -49,6 +50,23 @@ TEST(ToolTable, ReadingPmsetFallsBackToTheSwitchingOne) {
     table.paths = {{"pmset", "/x/pmset"}};
     EXPECT_EQ(table.path("pmset-read"), "/x/pmset");
     EXPECT_EQ(table.path("ioreg"), "");
+}
+
+// A sudoers rule may only name a file that root alone can change, all the way up to "/".
+TEST(ToolTable, OnlyARootOwnedPackagedHelperIsNamedForTheSwitch) {
+    if (::geteuid() != 0 || !rootOwnedChain("/usr/bin")) {
+        GTEST_SKIP() << "needs a system whose /usr/bin belongs to root";
+    }
+    test::TempDir dir;
+    test::writeFile(dir / "made", "");
+    EXPECT_TRUE(rootOwnedChain("/usr/bin/env"));
+    EXPECT_FALSE(rootOwnedChain(dir / "made")) << "a folder others may write lies above it";
+    EXPECT_FALSE(rootOwnedChain("/usr/bin/no-such-file"));
+    EXPECT_FALSE(rootOwnedChain("usr/bin/env"));
+    EXPECT_FALSE(packagedPmset("/opt/Owlstay.app")) << "no helper there";
+    EXPECT_EQ(linuxTools("/opt/Owlstay.app").path("pmset"), "/usr/local/libexec/owlstay/pmset");
+    EXPECT_EQ(linuxTools(dir / "Owlstay.app").path("pmset"), "/usr/local/libexec/owlstay/pmset")
+        << "a bundle outside a system prefix never is";
 }
 
 } // namespace
