@@ -1,6 +1,7 @@
 #include "agent/HoldsStore.h"
 
 #include "agent/AtomicWrite.h"
+#include "base/Descriptor.h"
 #include "base/Names.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
@@ -23,19 +24,6 @@ bool isHoldFile(std::string_view name) {
     return name.ends_with(".json");
 }
 
-// An open descriptor, closed when it goes.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int descriptor) : fd(descriptor) {}
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 // The holds folder itself, never a link to another folder: removing "*.json" there must not reach
 // into a project that a link points at.
 int openFolder(const std::string& folder) {
@@ -45,7 +33,7 @@ int openFolder(const std::string& folder) {
 // The whole file name in folder; absent unless it is a regular file (no link, no FIFO or device, which
 // could block or never end) of at most Limits::holdFileBytes.
 std::optional<std::string> readWhole(int folder, const char* name) {
-    const Fd file(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
+    const Descriptor file(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
     if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
         st.st_size > Limits::holdFileBytes) {
@@ -115,7 +103,7 @@ std::optional<std::string> write(const Hold& hold, const std::string& folder) {
 }
 
 void remove(const Hold& hold, const std::string& folder) {
-    const Fd dir(openFolder(folder));
+    const Descriptor dir(openFolder(folder));
     if (dir.fd >= 0) {
         ::unlinkat(dir.fd, holdFileName(hold.id).c_str(), 0);
     }

@@ -1,5 +1,6 @@
 #include "platform/linux/PlistPreferences.h"
 
+#include "base/Descriptor.h"
 #include "base/Text.h"
 
 #include <plist/plist.h>
@@ -34,19 +35,6 @@ struct Loaded {
     enum class State { missing, readable, unreadable } state = State::missing;
     Plist dictionary;
     std::string error;
-};
-
-// Closes a descriptor however the scope ends.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int value) : fd(value) {}
-    ~Descriptor() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
 };
 
 Loaded load(const std::string& path) {

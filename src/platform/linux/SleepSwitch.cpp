@@ -1,5 +1,6 @@
 #include "platform/linux/SleepSwitch.h"
 
+#include "base/Descriptor.h"
 #include "platform/linux/DetachedProcess.h"
 #include "platform/linux/InhibitorList.h"
 #include "platform/linux/SleepHolder.h"
@@ -32,19 +33,6 @@ std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// A descriptor closed when it goes out of scope.
-struct Fd {
-    int fd = -1;
-    explicit Fd(int value) : fd(value) {}
-    ~Fd() {
-        if (fd >= 0) {
-            ::close(fd);
-        }
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-};
-
 // Makes the state folder if missing and checks nobody but its owner, the caller, can change it.
 std::optional<std::string> prepareFolder(const std::string& folder) {
     if (::mkdir(folder.c_str(), 0755) == 0) {
@@ -70,7 +58,7 @@ std::optional<std::string> writeRecord(const HelperSettings& settings, const Hol
     const std::string final = path(settings, HolderFiles::record);
     const std::string temporary = final + "." + std::to_string(::getpid()) + ".tmp";
     const std::string text = holderRecordText(record);
-    Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
     if (fd.fd < 0) {
         return systemError("cannot write " + temporary);
     }
@@ -91,7 +79,7 @@ void removeRecord(const HelperSettings& settings) {
 // What the failed holder wrote, trimmed, for the message.
 std::string holderErrors(const HelperSettings& settings) {
     std::string text;
-    Fd fd(::open(path(settings, HolderFiles::errors).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    Descriptor fd(::open(path(settings, HolderFiles::errors).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
     char buffer[1024];
     ssize_t n = 0;
     while (fd.fd >= 0 && text.size() < 4096 && (n = ::read(fd.fd, buffer, sizeof buffer)) > 0) {
@@ -117,7 +105,7 @@ bool endHolder(const HolderRecord& record) {
 // switches never interleave there. The lock is held only for that, never while waiting on logind,
 // and the wait for it is bounded: a holder stopped by SIGSTOP makes the others fail, not hang.
 struct SwitchLock {
-    Fd fd{-1};
+    Descriptor fd{-1};
     std::string error;
     explicit SwitchLock(const HelperSettings& settings) {
         const std::string lockPath = path(settings, HolderFiles::lock);
@@ -256,8 +244,8 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
         }
         removeRecord(settings);
 
-        Fd errors(::open(path(settings, HolderFiles::errors).c_str(),
-                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        Descriptor errors(::open(path(settings, HolderFiles::errors).c_str(),
+                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
         if (errors.fd < 0) {
             return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
         }
