@@ -39,4 +39,11 @@ inline constexpr int holdDepth = 8;
 inline constexpr std::size_t holdNameBytes = 200;
 } // namespace Limits
 
+// Exit statuses the helpers agree on with their callers.
+namespace Statuses {
+// pmset as the user could not switch with the user's own holder (logind refuses this session, or it
+// has no runtime folder), or a holder only root may end is on: the root switch through sudo must do it.
+inline constexpr int pmsetNeedsRoot = 3;
+} // namespace Statuses
+
 } // namespace owl

@@ -25,13 +25,27 @@ bool HelperSettings::callerIsRoot() const {
     return pretendRoot ? *pretendRoot : ::geteuid() == 0;
 }
 
+HelperSettings HelperSettings::ownHolder() const {
+    HelperSettings own = *this;
+    own.otherFolder = stateFolder;
+    own.stateFolder = userFolder;
+    own.holderOwner = user;
+    return own;
+}
+
 HelperSettings helperSettings(const EnvLookup& env) {
     HelperSettings s;
     s.tools = linuxTools("");
     s.stateFolder = "/run/owlstay";
+    s.user = ::getuid();
     // The installed pmset runs as root through sudo or pkexec; an environment that slipped through
     // them must never choose what root runs or where it writes.
     const bool elevated = env("SUDO_UID").has_value() || env("PKEXEC_UID").has_value();
+    if (!elevated && ::geteuid() == ::getuid()) {
+        if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && runtime->size() > 1 && runtime->front() == '/') {
+            s.userFolder = *runtime + "/owlstay";
+        }
+    }
     if (!testModeFrom(env("OWL_DRY_SLEEP")) || elevated) {
         return s;
     }
@@ -44,6 +58,7 @@ HelperSettings helperSettings(const EnvLookup& env) {
     if (auto root = env("OWL_HOST_ROOT"); root && !root->empty()) {
         s.hostRoot = *root;
         s.stateFolder = *root + "/run/owlstay";
+        s.userFolder = *root + "/run/user/owlstay";
     }
     if (auto dir = env("OWL_DRY_TOOLS")) {
         s.tools = withDryTools(std::move(s.tools), *dir);

@@ -16,7 +16,7 @@ namespace owl {
 // Outside test mode these are the real places. In test mode (OWL_DRY_SLEEP=1), and never when
 // sudo or pkexec started the process, these variables move them to fixtures:
 //   OWL_HOST_ROOT=DIR     DIR stands in for / when reading /proc/acpi, /sys and /etc, and holds
-//                         the state folder DIR/run/owlstay;
+//                         the state folder DIR/run/owlstay and the user's DIR/run/user/owlstay;
 //   OWL_DRY_TOOLS=DIR     systemd-inhibit, busctl, systemctl and xset resolve to DIR/<name>;
 //   OWL_PRETEND_ROOT=1|0  the caller counts as root (1) or not (0), whatever its user;
 //   OWL_LOCK_WAIT_MS=N    a switch waits at most N ms for another one to let go of the lock.
@@ -25,6 +25,13 @@ namespace owl {
 struct HelperSettings {
     std::string hostRoot;            // prefix for the host's files; "" is the real root
     std::string stateFolder;         // the holder's record lives here
+    // The caller's own holder: its record lives in $XDG_RUNTIME_DIR/owlstay ("" when the caller has
+    // no runtime folder, or runs through sudo or pkexec, whose environment is not to be trusted).
+    std::string userFolder;
+    uid_t user = 0;                  // the caller, who owns its own holder
+    // In a copy made for the other holder (ownHolder), the first one's folder: the holder recorded
+    // there is never taken for an unrecorded one of this.
+    std::string otherFolder;
     ToolTable tools;                 // absolute paths of the tools the helpers run
     std::optional<bool> pretendRoot; // test mode: the caller's root-ness, overriding its user
     uid_t holderOwner = 0;           // the user the holder runs as, which logind lists for it
@@ -35,6 +42,8 @@ struct HelperSettings {
     std::string host(const std::string& path) const { return hostRoot + path; }
     // Whether the caller may change the system-wide setting.
     bool callerIsRoot() const;
+    // The same settings for the caller's own holder: its folder, owned by the caller.
+    HelperSettings ownHolder() const;
 };
 
 // The settings for the environment env (processEnv for the real process).

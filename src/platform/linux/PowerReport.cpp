@@ -19,12 +19,15 @@ std::string pmsetSettingsText(bool sleepDisabled) {
 
 std::string pmsetUsage() {
     return "Usage: pmset -g\n"
+           "       pmset -g switch\n"
            "       pmset -a disablesleep 0|1\n"
            "       pmset sleepnow\n"
            "       pmset displaysleepnow\n"
            "  -g                   show the system-wide power settings\n"
-           "  -a disablesleep 1    keep the machine awake, also with the lid closed (root only)\n"
-           "  -a disablesleep 0    let it sleep normally again (root only)\n"
+           "  -g switch            which inhibitor a switch takes: own (this session's, no\n"
+           "                       password) or root (through sudo; exit status 3 asks for it)\n"
+           "  -a disablesleep 1    keep the machine awake, also with the lid closed\n"
+           "  -a disablesleep 0    let it sleep normally again\n"
            "  sleepnow             suspend now\n"
            "  displaysleepnow      turn the displays off now\n";
 }

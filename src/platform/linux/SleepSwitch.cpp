@@ -33,10 +33,14 @@ std::string systemError(const std::string& what) {
     return what + ": " + std::strerror(errno);
 }
 
-// Makes the state folder if missing and checks nobody but its owner, the caller, can change it.
-std::optional<std::string> prepareFolder(const std::string& folder) {
-    if (::mkdir(folder.c_str(), 0755) == 0) {
-        ::chmod(folder.c_str(), 0755);
+// Makes the state folder if missing and checks nobody but its owner, the caller, can change it. The
+// root holder's is readable by all, so anyone can tell whether sleep is held; the user's own lives in
+// the private runtime folder and stays private like it.
+std::optional<std::string> prepareFolder(const HelperSettings& settings) {
+    const std::string& folder = settings.stateFolder;
+    const mode_t mode = folder == settings.userFolder ? 0700 : 0755;
+    if (::mkdir(folder.c_str(), mode) == 0) {
+        ::chmod(folder.c_str(), mode);
     } else if (errno != EEXIST) {
         return systemError("cannot create " + folder);
     }
@@ -109,7 +113,7 @@ struct SwitchLock {
     std::string error;
     explicit SwitchLock(const HelperSettings& settings) {
         const std::string lockPath = path(settings, HolderFiles::lock);
-        if (auto problem = prepareFolder(settings.stateFolder)) {
+        if (auto problem = prepareFolder(settings)) {
             error = *problem;
             return;
         }
@@ -195,21 +199,30 @@ std::vector<std::string> holderCommand(const std::string& systemdInhibit) {
             "infinity"};
 }
 
-std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings) {
-    std::vector<HolderRecord> found;
-    const RunResult list = listInhibitors(settings);
-    if (list.status != 0) {
-        return found; // no bus, no logind: nothing is held through it either
+namespace {
+
+// The live holder recorded in folder, if any.
+std::optional<pid_t> recordedPid(const std::string& folder) {
+    if (folder.empty()) {
+        return std::nullopt;
     }
-    const HolderReading recorded = readHolder(settings.stateFolder);
+    const HolderReading reading = readHolder(folder);
+    return reading.record && reading.alive ? std::optional<pid_t>(reading.record->pid) : std::nullopt;
+}
+
+// The unrecorded holders of settings among logind's listing.
+std::vector<HolderRecord> unrecordedIn(const HelperSettings& settings, const std::string& listing) {
+    std::vector<HolderRecord> found;
+    const auto recorded = recordedPid(settings.stateFolder);
+    const auto other = recordedPid(settings.otherFolder);
     const auto command = holderCommand(settings.tools.path("systemd-inhibit"));
-    for (const ListedInhibitor& entry : listedInhibitors(list.output)) {
+    for (const ListedInhibitor& entry : listedInhibitors(listing)) {
         // The name alone could be anyone's: the process must also be the holder command, run by
         // the holder's user, and logind must say the same user took the lock.
         const auto pid = static_cast<pid_t>(entry.pid);
         if (entry.who != holderWho || entry.why != holderWhy || entry.mode != "block" ||
             entry.uid != settings.holderOwner || pid <= 1 || static_cast<std::uint64_t>(pid) != entry.pid ||
-            (recorded.record && recorded.alive && recorded.record->pid == pid)) {
+            recorded == pid || other == pid) {
             continue;
         }
         const auto stat = readProcStat(pid);
@@ -222,12 +235,33 @@ std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings) {
     return found;
 }
 
-std::optional<bool> sleepDisabled(const HelperSettings& settings) {
-    const auto recorded = sleepDisabledNow(settings.stateFolder);
-    if (!recorded || *recorded) {
-        return recorded;
+} // namespace
+
+std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings) {
+    const RunResult list = listInhibitors(settings);
+    if (list.status != 0) {
+        return {}; // no bus, no logind: nothing is held through it either
     }
-    return !unrecordedHolders(settings).empty();
+    return unrecordedIn(settings, list.output);
+}
+
+std::optional<bool> sleepDisabled(const HelperSettings& settings) {
+    const bool own = !settings.userFolder.empty() && settings.userFolder != settings.stateFolder;
+    const auto root = sleepDisabledNow(settings.stateFolder);
+    const auto mine = own ? sleepDisabledNow(settings.userFolder) : std::optional<bool>(false);
+    if (root == true || mine == true) {
+        return true;
+    }
+    if (!root || !mine) {
+        return std::nullopt;
+    }
+    // One listing answers for both holders.
+    const RunResult list = listInhibitors(settings);
+    if (list.status != 0) {
+        return false;
+    }
+    return !unrecordedIn(settings, list.output).empty() ||
+           (own && !unrecordedIn(settings.ownHolder(), list.output).empty());
 }
 
 SwitchOutcome disableSleep(const HelperSettings& settings) {

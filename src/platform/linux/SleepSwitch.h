@@ -24,8 +24,8 @@ std::vector<std::string> holderCommand(const std::string& systemdInhibit);
 // by the holder's user. The recorded live holder is not among them.
 std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings);
 
-// Whether sleep is disabled: a live recorded holder, or else any unrecorded one. Absent when the
-// record cannot be read.
+// Whether sleep is disabled: a live recorded holder, root's or the caller's own, or else any
+// unrecorded one of either. Absent when a record cannot be read and no holder is known to be live.
 std::optional<bool> sleepDisabled(const HelperSettings& settings);
 
 // disablesleep 1: starts the holder unless a live one is recorded, and returns once logind lists its

@@ -3,7 +3,8 @@
 // records its arguments ("inhibit.args") and pid ("inhibit.pid"); it fails as logind's refusal does
 // when the folder holds "refuse"; when it holds "signal-caller", it first sends the process named in
 // "caller.pid" a job-control stop and then SIGTERM, as sudo relays them. Otherwise it waits until
-// ended, as the real one waits on its command.
+// ended, as the real one waits on its command. A command other than the holder's wait (a trial that
+// ends at once) is recorded in "probe.args" instead and run, as the real one runs it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -14,8 +15,13 @@
 
 int main(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::path(argv[0]).parent_path();
+    int command = 1;
+    while (command < argc && std::string(argv[command]).rfind("--", 0) == 0) {
+        ++command;
+    }
+    const bool probe = command < argc && std::string(argv[command]) != "/usr/bin/sleep";
     {
-        std::ofstream args(dir / "inhibit.args");
+        std::ofstream args(dir / (probe ? "probe.args" : "inhibit.args"));
         for (int i = 1; i < argc; ++i) {
             args << argv[i] << '\n';
         }
@@ -23,6 +29,10 @@ int main(int argc, char** argv) {
     if (std::filesystem::exists(dir / "refuse")) {
         std::fputs("Failed to inhibit: Access denied\n", stderr);
         return 1;
+    }
+    if (probe) {
+        ::execv(argv[command], argv + command);
+        return 127;
     }
     if (std::filesystem::exists(dir / "signal-caller")) {
         pid_t caller = 0;

@@ -21,7 +21,7 @@ public:
     FakeHost() {
         // Detached holders end up as our children, so they are reaped here and not left as zombies.
         ::prctl(PR_SET_CHILD_SUBREAPER, 1);
-        std::filesystem::create_directories(root() + "/run");
+        std::filesystem::create_directories(root() + "/run/user");
         std::filesystem::create_directories(tools());
     }
     ~FakeHost() {
@@ -32,6 +32,7 @@ public:
     std::string root() const { return dir_ / "root"; }
     std::string tools() const { return dir_ / "tools"; }
     std::string state() const { return root() + "/run/owlstay"; }
+    std::string ownState() const { return root() + "/run/user/owlstay"; }
 
     // Writes a file under the root, making its folders.
     void file(const std::string& path, const std::string& text) const {

@@ -1,3 +1,4 @@
+#include "base/Names.h"
 #include "logic/PmsetParsing.h"
 #include "platform/linux/SleepHolder.h"
 #include "platform/linux/SleepSwitch.h"
@@ -49,6 +50,7 @@ protected:
         host.tool("busctl", fakeBusctl);
     }
     void TearDown() override {
+        host.run(pmsetTool, {"-a", "disablesleep", "0"}, asUser);
         host.run(pmsetTool, {"-a", "disablesleep", "0"}, asRoot);
         if (auto pid = fakePid()) {
             ::kill(pid, SIGKILL);
@@ -88,6 +90,7 @@ protected:
     }
 
     const std::map<std::string, std::string> asRoot{{"OWL_PRETEND_ROOT", "1"}};
+    const std::map<std::string, std::string> asUser{{"OWL_PRETEND_ROOT", "0"}};
     test::FakeHost host;
 };
 
@@ -149,17 +152,57 @@ TEST_F(SleepTools, AHolderThatIsGoneOrAReusedPidReadsAsOff) {
     EXPECT_EQ(registryFlag(ioreg().output, "SleepDisabled"), true);
 }
 
-TEST_F(SleepTools, OnlyRootMaySwitch) {
-    for (const char* value : {"1", "0"}) {
-        const RunResult refused = pmset({"-a", "disablesleep", value}, {{"OWL_PRETEND_ROOT", "0"}});
-        EXPECT_EQ(refused.status, 1);
-        EXPECT_NE(refused.output.find("only root can change disablesleep"), std::string::npos)
-            << refused.output;
-    }
+TEST_F(SleepTools, AUserSwitchesWithAnOwnHolderWhereLogindGrantsIt) {
+    EXPECT_EQ(pmset({"-g", "switch"}, asUser).output, "own\n");
+    EXPECT_TRUE(fs::exists(host.tools() + "/probe.args")) << "logind was asked with a trial inhibitor";
     EXPECT_FALSE(fs::exists(host.tools() + "/inhibit.args"));
-    EXPECT_FALSE(fs::exists(host.state()));
-    // Reading needs no root.
-    EXPECT_EQ(pmset({"-g"}, {{"OWL_PRETEND_ROOT", "0"}}).status, 0);
+
+    const RunResult on = pmset({"-a", "disablesleep", "1"}, asUser);
+    ASSERT_EQ(on.status, 0) << on.output;
+    const auto own = parseHolderRecord(test::readFile(host.ownState() + "/holder"));
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->pid, fakePid());
+    EXPECT_FALSE(fs::exists(host.state())) << "the root holder's folder is left alone";
+    struct stat st {};
+    ASSERT_EQ(::stat(host.ownState().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    // Every reader, the user's or root's, sees the setting on.
+    EXPECT_EQ(sleepDisabledFromPmset(pmset({"-g"}, asUser).output), true);
+    EXPECT_EQ(pmsetReading(), true);
+    EXPECT_EQ(registryFlag(ioreg().output, "SleepDisabled"), true);
+
+    const RunResult off = pmset({"-a", "disablesleep", "0"}, asUser);
+    EXPECT_EQ(off.status, 0) << off.output;
+    EXPECT_FALSE(running(own->pid));
+    EXPECT_EQ(pmsetReading(), false);
+    EXPECT_EQ(pmset({"-g", "switch"}).output, "root\n") << "root always takes the root switch";
+}
+
+TEST_F(SleepTools, ASessionLogindRefusesIsSentToTheRootSwitch) {
+    host.tool("refuse", "");
+    EXPECT_EQ(pmset({"-g", "switch"}, asUser).output, "root\n");
+    // The answer is kept a while, so the next switch goes straight to root without another try.
+    RunResult on = pmset({"-a", "disablesleep", "1"}, asUser);
+    EXPECT_EQ(on.status, Statuses::pmsetNeedsRoot);
+    EXPECT_NE(on.output.find("the root switch (sudo) is needed"), std::string::npos) << on.output;
+    EXPECT_FALSE(fs::exists(host.tools() + "/inhibit.args"));
+
+    fs::remove(host.ownState() + "/switch");
+    on = pmset({"-a", "disablesleep", "1"}, asUser);
+    EXPECT_EQ(on.status, Statuses::pmsetNeedsRoot);
+    EXPECT_NE(on.output.find("Access denied"), std::string::npos) << on.output;
+    EXPECT_FALSE(fs::exists(host.ownState() + "/holder"));
+    EXPECT_EQ(test::readFile(host.ownState() + "/switch"), "root\n");
+
+    // Root's holder is on: the user's switch-off ends its own part and hands the rest to root.
+    fs::remove(host.tools() + "/refuse");
+    ASSERT_EQ(pmset({"-a", "disablesleep", "1"}, asRoot).status, 0);
+    const RunResult off = pmset({"-a", "disablesleep", "0"}, asUser);
+    EXPECT_EQ(off.status, Statuses::pmsetNeedsRoot);
+    EXPECT_NE(off.output.find("only root can end it"), std::string::npos) << off.output;
+    EXPECT_EQ(pmsetReading(), true);
+    EXPECT_EQ(pmset({"-a", "disablesleep", "0"}, asRoot).status, 0);
+    EXPECT_EQ(pmsetReading(), false);
 }
 
 TEST_F(SleepTools, AnInhibitorThatFailsEndsTheSwitchWithTheReasonAndNoRecord) {

@@ -2,11 +2,13 @@
 #include "platform/linux/InhibitorList.h"
 #include "platform/linux/LidAction.h"
 #include "platform/linux/LidState.h"
+#include "platform/linux/OwnSwitch.h"
 #include "platform/linux/SleepHolder.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,11 +222,17 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
             return found == vars.end() ? std::nullopt : std::optional<std::string>(found->second);
         };
     };
-    std::map<std::string, std::string> fixture{
-        {"OWL_HOST_ROOT", "/tmp/host"}, {"OWL_DRY_TOOLS", "/tmp"}, {"OWL_PRETEND_ROOT", "1"}};
+    std::map<std::string, std::string> fixture{{"OWL_HOST_ROOT", "/tmp/host"},
+                                               {"OWL_DRY_TOOLS", "/tmp"},
+                                               {"OWL_PRETEND_ROOT", "1"},
+                                               {"XDG_RUNTIME_DIR", "/run/user/1000"}};
     const HelperSettings real = helperSettings(lookup(fixture));
     EXPECT_EQ(real.hostRoot, "");
     EXPECT_EQ(real.stateFolder, "/run/owlstay");
+    EXPECT_EQ(real.userFolder, "/run/user/1000/owlstay");
+    EXPECT_EQ(real.ownHolder().stateFolder, "/run/user/1000/owlstay");
+    EXPECT_EQ(real.ownHolder().otherFolder, "/run/owlstay");
+    EXPECT_EQ(real.ownHolder().holderOwner, ::getuid());
     EXPECT_EQ(real.host("/sys/class/drm"), "/sys/class/drm");
     EXPECT_EQ(real.tools.path("systemd-inhibit"), "/usr/bin/systemd-inhibit");
     EXPECT_FALSE(real.pretendRoot);
@@ -233,6 +241,7 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
     const HelperSettings test = helperSettings(lookup(fixture));
     EXPECT_EQ(test.host("/sys/class/drm"), "/tmp/host/sys/class/drm");
     EXPECT_EQ(test.stateFolder, "/tmp/host/run/owlstay");
+    EXPECT_EQ(test.userFolder, "/tmp/host/run/user/owlstay");
     EXPECT_EQ(test.pretendRoot, true);
     EXPECT_TRUE(test.callerIsRoot());
 
@@ -241,8 +250,59 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
         elevated[elevator] = "1000";
         const HelperSettings settings = helperSettings(lookup(elevated));
         EXPECT_EQ(settings.stateFolder, "/run/owlstay") << elevator;
+        EXPECT_EQ(settings.userFolder, "") << elevator << ": root never writes where the caller says";
         EXPECT_FALSE(settings.pretendRoot) << elevator;
     }
+    for (const char* odd : {"", "relative/dir", "/"}) {
+        auto vars = fixture;
+        vars.erase("OWL_DRY_SLEEP");
+        vars["XDG_RUNTIME_DIR"] = odd;
+        EXPECT_EQ(helperSettings(lookup(vars)).userFolder, "") << odd;
+    }
+}
+
+TEST(SwitchPath, RootCallersAndSessionsWithoutARuntimeFolderTakeTheRootSwitchElseLogindDecides) {
+    using P = SwitchPath;
+    const struct {
+        bool root;
+        bool runtime;
+        std::optional<P> remembered;
+        std::optional<P> expected; // absent: ask logind
+    } cases[] = {
+        {true, true, P::own, P::root},    {true, false, std::nullopt, P::root},
+        {false, false, P::own, P::root},  {false, true, std::nullopt, std::nullopt},
+        {false, true, P::own, P::own},    {false, true, P::root, P::root},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(settledPath(PathFacts{c.root, c.runtime, c.remembered}), c.expected)
+            << c.root << c.runtime << (c.remembered ? switchPathName(*c.remembered) : "-");
+    }
+}
+
+TEST(SwitchPath, AnAnswerIsReusedForAMinuteOnlyAndOnlyWhenWellFormed) {
+    test::TempDir dir;
+    HelperSettings settings;
+    settings.userFolder = dir / "owlstay";
+    settings.user = ::getuid();
+    EXPECT_EQ(rememberedPath(settings, std::time(nullptr)), std::nullopt);
+    rememberPath(settings, SwitchPath::root);
+    struct stat st {};
+    ASSERT_EQ(::stat(settings.userFolder.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    const std::string file = settings.userFolder + "/switch";
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const std::time_t at = st.st_mtime;
+    EXPECT_EQ(rememberedPath(settings, at), SwitchPath::root);
+    EXPECT_EQ(rememberedPath(settings, at + pathAnswerLifetime - 1), SwitchPath::root);
+    EXPECT_EQ(rememberedPath(settings, at + pathAnswerLifetime), std::nullopt) << "stale";
+    EXPECT_EQ(rememberedPath(settings, at - 5), std::nullopt) << "from the future: the clock went back";
+    rememberPath(settings, SwitchPath::own);
+    EXPECT_EQ(rememberedPath(settings, at), SwitchPath::own);
+    test::writeFile(file, "maybe\n");
+    EXPECT_EQ(rememberedPath(settings, at), std::nullopt);
+    settings.userFolder.clear();
+    rememberPath(settings, SwitchPath::own); // nowhere to keep it: nothing happens
+    EXPECT_EQ(rememberedPath(settings, at), std::nullopt);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // "disablesleep" setting (kept by a logind inhibitor that outlives the caller), and sleeps the machine
 // or its displays now.
 #include "platform/linux/HelperSettings.h"
+#include "platform/linux/OwnSwitch.h"
 #include "platform/linux/PowerReport.h"
 #include "platform/linux/SleepHolder.h"
 #include "platform/linux/SleepSwitch.h"
@@ -34,10 +35,11 @@ int showSettings(const HelperSettings& settings) {
 }
 
 int switchSleep(const HelperSettings& settings, bool disable) {
-    if (!settings.callerIsRoot()) {
-        return fail("only root can change disablesleep; run it with sudo");
-    }
-    const owl::SwitchOutcome outcome = disable ? owl::disableSleep(settings) : owl::enableSleep(settings);
+    // A user switches with an own inhibitor where logind allows it; root (through the rule) with the
+    // system-wide one.
+    const owl::SwitchOutcome outcome = !settings.callerIsRoot() ? owl::ownSwitch(settings, disable)
+                                       : disable                ? owl::disableSleep(settings)
+                                                                : owl::enableSleep(settings);
     if (!outcome.message.empty()) {
         std::fprintf(stderr, "%s\n", outcome.message.c_str());
     }
@@ -84,6 +86,10 @@ int main(int argc, char** argv) {
     const HelperSettings settings = owl::helperSettings(owl::processEnv);
     if (args == std::vector<std::string>{"-g"}) {
         return showSettings(settings);
+    }
+    if (args == std::vector<std::string>{"-g", "switch"}) {
+        std::printf("%s\n", std::string(owl::switchPathName(owl::switchPath(settings))).c_str());
+        return 0;
     }
     if (args.size() == 3 && args[0] == "-a" && args[1] == "disablesleep" &&
         (args[2] == "0" || args[2] == "1")) {

@@ -1,0 +1,133 @@
+#include "platform/linux/OwnSwitch.h"
+
+#include "base/Descriptor.h"
+#include "base/Names.h"
+#include "system/Run.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace owl {
+
+namespace {
+
+constexpr std::string_view answerFile = "switch";
+
+std::string answerPath(const HelperSettings& settings) {
+    return settings.userFolder + "/" + std::string(answerFile);
+}
+
+SwitchOutcome needsRoot(const std::string& why) {
+    return {Statuses::pmsetNeedsRoot, "pmset: " + why + "; the root switch (sudo) is needed"};
+}
+
+// logind's answer without keeping anything: the holder's inhibitor around a command that ends at once.
+bool logindGrantsOwnHolder(const HelperSettings& settings) {
+    std::vector<std::string> probe = holderCommand(settings.tools.path("systemd-inhibit"));
+    probe.resize(probe.size() - 2); // the waiting command
+    probe.back() = "--why=Checking that this session may keep the computer awake";
+    probe.push_back("/usr/bin/true");
+    const std::string program = probe.front();
+    probe.erase(probe.begin());
+    return runRaw(program, probe).status == 0;
+}
+
+} // namespace
+
+std::string_view switchPathName(SwitchPath path) {
+    return path == SwitchPath::own ? "own" : "root";
+}
+
+std::optional<SwitchPath> parseSwitchPath(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+        text.remove_suffix(1);
+    }
+    if (text == "own") {
+        return SwitchPath::own;
+    }
+    if (text == "root") {
+        return SwitchPath::root;
+    }
+    return std::nullopt;
+}
+
+std::optional<SwitchPath> settledPath(const PathFacts& facts) {
+    if (facts.callerIsRoot || !facts.runtimeFolder) {
+        return SwitchPath::root;
+    }
+    return facts.remembered;
+}
+
+std::optional<SwitchPath> rememberedPath(const HelperSettings& settings, std::time_t now) {
+    if (settings.userFolder.empty()) {
+        return std::nullopt;
+    }
+    Descriptor fd(::open(answerPath(settings).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != settings.user) {
+        return std::nullopt;
+    }
+    // A clock set back makes an answer from the future: not fresh.
+    if (st.st_mtime > now || now - st.st_mtime >= pathAnswerLifetime) {
+        return std::nullopt;
+    }
+    char buffer[16];
+    const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
+    return n > 0 ? parseSwitchPath(std::string_view(buffer, static_cast<size_t>(n))) : std::nullopt;
+}
+
+void rememberPath(const HelperSettings& settings, SwitchPath path) {
+    if (settings.userFolder.empty() || (::mkdir(settings.userFolder.c_str(), 0700) != 0 && errno != EEXIST)) {
+        return;
+    }
+    // Only a cache: a failure to write it costs another question next time, nothing else.
+    const std::string final = answerPath(settings);
+    const std::string temporary = final + "." + std::to_string(::getpid()) + ".tmp";
+    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const std::string text = std::string(switchPathName(path)) + "\n";
+    if (fd.fd < 0 || ::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::rename(temporary.c_str(), final.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+    }
+}
+
+SwitchPath switchPath(const HelperSettings& settings) {
+    const PathFacts facts{settings.callerIsRoot(), !settings.userFolder.empty(),
+                          rememberedPath(settings, std::time(nullptr))};
+    if (const auto settled = settledPath(facts)) {
+        return *settled;
+    }
+    const SwitchPath answer = logindGrantsOwnHolder(settings) ? SwitchPath::own : SwitchPath::root;
+    rememberPath(settings, answer);
+    return answer;
+}
+
+SwitchOutcome ownSwitch(const HelperSettings& settings, bool disable) {
+    if (settings.userFolder.empty()) {
+        return needsRoot("no private runtime folder (XDG_RUNTIME_DIR) for this session's own inhibitor");
+    }
+    const HelperSettings own = settings.ownHolder();
+    if (!disable) {
+        if (SwitchOutcome ended = enableSleep(own); ended.status != 0) {
+            return ended;
+        }
+        if (sleepDisabledNow(settings.stateFolder).value_or(true)) {
+            return needsRoot("the root inhibitor is on too, and only root can end it");
+        }
+        return {};
+    }
+    const PathFacts facts{false, true, rememberedPath(settings, std::time(nullptr))};
+    if (settledPath(facts) == SwitchPath::root) {
+        return needsRoot("logind does not let this session block sleep itself (asked less than a minute ago)");
+    }
+    SwitchOutcome taken = disableSleep(own);
+    if (taken.status == 0) {
+        rememberPath(settings, SwitchPath::own);
+        return taken;
+    }
+    rememberPath(settings, SwitchPath::root);
+    return needsRoot(taken.message.substr(taken.message.rfind("pmset: ", 0) == 0 ? 7 : 0));
+}
+
+} // namespace owl
