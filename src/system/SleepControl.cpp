@@ -1,5 +1,6 @@
 #include "system/SleepControl.h"
 
+#include "base/Names.h"
 #include "base/ShellQuote.h"
 #include "logic/PmsetParsing.h"
 #include "platform/AdminRunner.h"
@@ -35,10 +36,25 @@ std::optional<Lid> readLid(const ToolTable& tools) {
 }
 
 bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
+    RunResult own;
+    if (tools.ownSwitch) {
+        // No password where the session may hold the machine awake itself; the rule otherwise.
+        own = run(tools.path("pmset-read"), {"-a", "disablesleep", disableValue(on)});
+        if (own.status == 0) {
+            return true;
+        }
+        if (own.status != Statuses::pmsetNeedsRoot) {
+            log(std::string(label) + ": pmset failed (" + std::to_string(own.status) + "): " + own.output);
+            return false;
+        }
+    }
     const RunResult result =
         run(tools.path("sudo"), {"-n", tools.path("pmset"), "-a", "disablesleep", disableValue(on)});
     if (result.status == 0) {
         return true;
+    }
+    if (!own.output.empty()) {
+        log(std::string(label) + ": " + own.output);
     }
     log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) +
         "): " + result.output);

@@ -100,6 +100,7 @@ ToolTable linuxTools(const std::string& bundlePath) {
         {"xset", "/usr/bin/xset"},
     };
     t.adminGroup = "root";
+    t.ownSwitch = true;
     return t;
 }
 

@@ -13,6 +13,9 @@ namespace owl {
 struct ToolTable {
     std::map<std::string, std::string, std::less<>> paths;
     std::string adminGroup;
+    // pmset-read may switch for the user itself, with an own inhibitor where the system allows one;
+    // it exits with Statuses::pmsetNeedsRoot when only the root switch can (Linux).
+    bool ownSwitch = false;
 
     // The path of tool name; "" when the platform has none.
     std::string path(std::string_view name) const;

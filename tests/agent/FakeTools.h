@@ -13,6 +13,11 @@ exec "$@"
 inline constexpr const char* fakePmset = R"SH(#!/bin/sh
 printf 'pmset %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
 )SH";
+// The session's own switch, refused as in an SSH session, so the rule's path is the one exercised.
+inline constexpr const char* fakeOwnPmsetRefused = R"SH(#!/bin/sh
+echo "pmset: logind does not let this session block sleep; the root switch (sudo) is needed" >&2
+exit 3
+)SH";
 inline constexpr const char* fakeDefaults = R"SH(#!/bin/sh
 printf 'defaults %s\n' "$*" >>"$OWL_FAKE_ROOT/calls"
 mkdir -p "$OWL_FAKE_ROOT/prefs"

@@ -24,7 +24,7 @@ TEST(OwlstayPoll, TheAppHearsThePollAfterTheHoldIsWritten) {
     std::filesystem::create_directories(root / "run");
     for (const auto& [name, text] :
          {std::pair{"sudo", test::fakes::fakeSudo}, std::pair{"pmset", test::fakes::fakePmset},
-          std::pair{"defaults", test::fakes::fakeDefaults}}) {
+          std::pair{"pmset-own", test::fakes::fakeOwnPmsetRefused}, std::pair{"defaults", test::fakes::fakeDefaults}}) {
         test::writeFile(root / "tools/" + name, text);
         ::chmod((root / "tools/" + name).c_str(), 0755);
     }

@@ -42,6 +42,7 @@ protected:
         fs::create_directories(root / "scratch");
         tool("sudo", fakeSudo);
         tool("pmset", fakePmset);
+        tool("pmset-own", fakeOwnPmsetRefused);
         tool("defaults", fakeDefaults);
         tool("notifyutil", fakeNotifyutil);
     }
@@ -369,6 +370,48 @@ TEST_F(Owlstay, MissingRuleSaysHowToSetUpAndLeavesNoHold) {
         EXPECT_NE(missing.err.find("/usr/local/libexec/owlstay/pmset"), std::string::npos) << missing.err;
         EXPECT_EQ(holdFiles(), std::vector<std::string>{});
     }
+}
+
+TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) {
+    const auto ownSwitch = [&](int status) {
+        tool("pmset-own", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
+                          "echo 'pmset: logind does not let this session block sleep' >&2\nexit " +
+                              std::to_string(status) + "\n");
+    };
+    const std::string rule = "sudo -n " + root / "tools" + "/pmset -a disablesleep 1\n";
+    // Granted: no sudo, no rule needed.
+    ownSwitch(0);
+    extraEnv["OWL_FAKE_SUDO_FAIL"] = "sudo: a password is required";
+    auto run = owlstay({"on", "1h"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\ndefaults write")) << calls();
+    EXPECT_EQ(holdFiles().size(), 1u);
+    fs::remove_all(holds());
+    fs::remove(root / "calls");
+
+    // Refused (an SSH session): the rule, and when it is missing both reasons and the way out.
+    ownSwitch(3);
+    run = owlstay({"on", "1h"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_EQ(calls(), "own -a disablesleep 1\n" + rule);
+    EXPECT_NE(run.err.find("owlstay: logind does not let this session block sleep\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("the password-free switch is not set up"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("setup"), std::string::npos) << run.err;
+    EXPECT_EQ(holdFiles(), std::vector<std::string>{});
+    fs::remove(root / "calls");
+    extraEnv.clear();
+    run = owlstay({"on", "1h"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\n" + rule)) << calls();
+    fs::remove_all(holds());
+    fs::remove(root / "calls");
+
+    // Any other failure is reported as it is; the rule would not mend it.
+    ownSwitch(1);
+    run = owlstay({"on", "1h"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(calls(), "own -a disablesleep 1\n");
+    EXPECT_NE(run.err.find("couldn't keep the machine awake: pmset: logind"), std::string::npos) << run.err;
 }
 
 // The command's marker, with its time, also over the app's own: a relaunch after a crash of the app

@@ -1,4 +1,5 @@
 #include "system/SleepControl.h"
+#include "base/Names.h"
 #include "system/ToolTable.h"
 
 #include "tests/support/LogRecorder.h"
@@ -100,6 +101,42 @@ TEST(SleepControl, PmsetWithSudoRunsTheRuleCommandAndLogsARefusal) {
                   "quit: sudo -n pmset failed (1): sudo: a password is required",
                   "launch: sudo -n pmset failed (-1): " + tools.dir / "gone" + ": No such file or directory",
               }));
+}
+
+TEST(SleepControl, WhereTheUserMaySwitchItselfSudoIsAskedOnlyWhenPmsetSaysSo) {
+    const struct {
+        int ownStatus;
+        int sudoStatus;
+        bool expected;
+        std::string calls;
+        std::vector<std::string> log;
+    } cases[] = {
+        {0, 0, true, "pmset-read -a disablesleep 1\n", {}},
+        {Statuses::pmsetNeedsRoot, 0, true, "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n", {}},
+        {Statuses::pmsetNeedsRoot, 1, false, "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n",
+         {"menu: own said no", "menu: sudo -n pmset failed (1): own said no"}},
+        // Any other failure is the switch's own, which sudo would not mend.
+        {1, 0, false, "pmset-read -a disablesleep 1\n", {"menu: pmset failed (1): own said no"}},
+    };
+    for (const auto& c : cases) {
+        ScriptedTools tools;
+        test::writeFile(tools.dir / "pmset-read",
+                        "#!/bin/sh\nprintf '%s\\n' \"pmset-read $*\" >> \"$(dirname \"$0\")/calls\"\n"
+                        "echo own said no\nexit " + std::to_string(c.ownStatus) + "\n");
+        ::chmod((tools.dir / "pmset-read").c_str(), 0755);
+        tools.tools.paths["pmset-read"] = tools.dir / "pmset-read";
+        tools.tools.ownSwitch = true;
+        tools.prints("sudo", "own said no\n");
+        tools.exits("sudo", c.sudoStatus);
+        test::LogRecorder recorder;
+        EXPECT_EQ(pmsetWithSudo(tools.tools, true, "menu"), c.expected) << c.ownStatus;
+        std::string calls = c.calls;
+        if (const auto at = calls.find("PMSET"); at != std::string::npos) {
+            calls.replace(at, 5, tools.path("pmset"));
+        }
+        EXPECT_EQ(tools.calls(), calls);
+        EXPECT_EQ(recorder.lines(), c.log);
+    }
 }
 
 TEST(SleepControl, SleepNowAndDisplayOffRunPmsetUnlessInTestMode) {
