@@ -5,6 +5,7 @@
 #include "agent/AtomicWrite.h"
 #include "agent/Events.h"
 #include "agent/HoldsStore.h"
+#include "app/SetupFlow.h"
 #include "app/SleepSwitch.h"
 #include "base/Names.h"
 #include "platform/Clock.h"
@@ -165,6 +166,12 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
     if (!prompted) {
         if (request.reason) {
             autoOffFailed_ = true;
+        } else if (SetupFlow* setup = parts_.upkeep.setup;
+                   request.turnOn && setup && !setup->setupComplete()) {
+            // Not only a log line: say why, and open the way out.
+            log(request.via + ": nothing lets this session keep the computer awake yet, opening setup");
+            hud_.show(Copy::refusedTitle, Copy::switchNeedsSetup, true, true, promptedSeconds);
+            showSetup();
         }
         requestPoll();
         return;

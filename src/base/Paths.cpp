@@ -87,6 +87,7 @@ PathSet computePaths(PathLayout layout, const std::string& home, const EnvLookup
     p.home = home;
     p.sudoers = "/etc/sudoers.d/owlstay";
     p.command = "/usr/local/bin/owlstay";
+    p.userCommand = home + "/.local/bin/owlstay";
     if (layout == PathLayout::macOS) {
         p.log = home + "/Library/Logs/" + display + ".log";
         p.launchAgent = home + "/Library/LaunchAgents/" + bundleID + ".plist";
@@ -126,6 +127,10 @@ const std::string& sudoers() {
 }
 const std::string& command() {
     static const std::string value = fresh().command;
+    return value;
+}
+const std::string& userCommand() {
+    static const std::string value = fresh().userCommand;
     return value;
 }
 const std::string& log() {

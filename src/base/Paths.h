@@ -17,6 +17,7 @@ struct PathSet {
     std::string home;
     std::string sudoers;
     std::string command;
+    std::string userCommand; // where setup puts the command when it needs no password
     std::string log;
     std::string launchAgent;
     std::string applications;
@@ -45,6 +46,7 @@ namespace Paths {
 const std::string& home();
 const std::string& sudoers();
 const std::string& command();
+const std::string& userCommand();
 const std::string& log();
 const std::string& launchAgent();
 const std::string& applications();

@@ -5,13 +5,22 @@
 #include "install/Sudoers.h"
 #include "system/Log.h"
 #include "system/SleepControl.h"
+#include "system/ToolTable.h"
 #include "ui/Copy.h"
 
+#include "base/Descriptor.h"
+#include "base/ShellQuote.h"
+#include "base/Text.h"
+#include "platform/AdminError.h"
+
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 namespace owl {
@@ -65,6 +74,60 @@ Installer::Installer(AdminRunner& admin, const ToolTable& tools, SetupChecks& ch
                      bool dry)
     : admin_(admin), tools_(tools), checks_(checks), userName_(std::move(userName)), dry_(dry) {}
 
+namespace {
+
+// Copies the file source to destination, executable, making its folders; the reason on failure.
+std::optional<std::string> copyExecutable(const std::string& source, const std::string& destination) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(destination).parent_path(), error);
+    if (error) {
+        return "cannot create the folder of " + destination + ": " + error.message();
+    }
+    const std::string temporary = destination + "." + std::to_string(::getpid()) + ".tmp";
+    std::filesystem::copy_file(source, temporary, std::filesystem::copy_options::overwrite_existing, error);
+    if (!error) {
+        std::filesystem::permissions(temporary, std::filesystem::perms(0755), error);
+    }
+    if (!error) {
+        std::filesystem::rename(temporary, destination, error);
+    }
+    if (error) {
+        std::filesystem::remove(temporary);
+        return "cannot install " + destination + ": " + error.message();
+    }
+    return std::nullopt;
+}
+
+// Saves script for the user to run through sudo: private to the user, in the support folder.
+std::optional<std::string> saveScript(const std::string& path, const std::string& script) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    const std::string text = "#!/bin/sh\n" + script + "\n";
+    if (fd.fd < 0 || ::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
+        return "cannot write " + path + ": " + errorText(errno);
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+Installer::Outcome Installer::installOwn(bool tool) {
+    const SetupPaths& paths = checks_.paths();
+    std::string note(Copy::noPasswordNeeded);
+    if (tool && regularFile(paths.commandSource)) {
+        if (const auto error = copyExecutable(paths.commandSource, paths.userCommand)) {
+            log("setup failed: " + *error);
+            return Outcome::failed(Copy::setupFailed(*error));
+        }
+        log("setup: installed " + paths.userCommand + " (no password needed)");
+        note += " " + Copy::commandInstalledAt(paths.userCommand);
+    } else {
+        log("setup: nothing to install, this session keeps the computer awake by itself");
+    }
+    return Outcome::done(note);
+}
+
 Installer::Outcome Installer::install(bool rule, bool tool) {
     const SetupPaths& paths = checks_.paths();
     InstallPlan plan;
@@ -89,6 +152,15 @@ Installer::Outcome Installer::install(bool rule, bool tool) {
             if (error->number == adminPromptCancelled) {
                 log("setup: password prompt cancelled");
                 return Outcome::cancelled();
+            }
+            if (error->number == adminPromptUnavailable) {
+                log("setup: no password prompt here (" + error->message + "), offering the terminal");
+                if (const auto problem = saveScript(paths.terminalScript, *script)) {
+                    log("setup failed: " + *problem);
+                    return Outcome::failed(Copy::setupFailed(error->message));
+                }
+                return Outcome::noPrompt(shellWord(tools_.path("sudo")) + " sh " +
+                                         shellWord(paths.terminalScript));
             }
             log("setup failed (" + std::to_string(error->number) + "): " + error->message);
             return Outcome::failed(error->number == ruleCheckFailed ? std::string(Copy::ruleFailedCheck)

@@ -17,16 +17,19 @@ class Installer {
 public:
     // How an install ended.
     struct Outcome {
-        enum class Kind { done, failed, cancelled };
+        enum class Kind { done, failed, cancelled, noPrompt };
         Kind kind = Kind::done;
         std::optional<std::string> note; // done: a line to show under the success title
-        std::string failure;             // failed: the text of the alert
+        std::string failure;             // failed: the text of the alert; noPrompt: the terminal command
 
         static Outcome done(std::optional<std::string> note = std::nullopt) {
             return {Kind::done, std::move(note), {}};
         }
         static Outcome failed(std::string text) { return {Kind::failed, std::nullopt, std::move(text)}; }
         static Outcome cancelled() { return {Kind::cancelled, std::nullopt, {}}; }
+        static Outcome noPrompt(std::string command) {
+            return {Kind::noPrompt, std::nullopt, std::move(command)};
+        }
         bool operator==(const Outcome&) const = default;
     };
 
@@ -36,8 +39,14 @@ public:
               bool dry = testMode());
 
     // Installs the rule (rule) and the command (tool); blocks while the prompt is up and the script
-    // runs. A fresh rule is checked with sudo afterwards and the answer kept for ruleWorks.
+    // runs. A fresh rule is checked with sudo afterwards and the answer kept for ruleWorks. Where no
+    // prompt can be shown, the script is saved and the outcome is the command that runs it from a
+    // terminal through sudo.
     Outcome install(bool rule, bool tool);
+
+    // Where the session's own switch needs no rule: installs the command (tool) into the user's own
+    // bin folder, with no password.
+    Outcome installOwn(bool tool);
 
 private:
     AdminRunner& admin_;

@@ -10,16 +10,21 @@ std::string_view setupModeName(SetupMode mode) {
         return "updateCommand";
     case SetupMode::installCommand:
         return "installCommand";
+    case SetupMode::finishOwn:
+        return "finishOwn";
     }
     return "finish";
 }
 
-SetupMode setupModeFor(bool ruleWorks, bool toolPresent, bool toolDiffers) {
-    if (!ruleWorks) {
+SetupMode setupModeFor(bool ruleWorks, bool ownWorks, bool toolPresent, bool toolDiffers) {
+    if (!ruleWorks && !ownWorks) {
         return SetupMode::finish;
     }
     if (toolDiffers) {
         return SetupMode::updateCommand;
+    }
+    if (!ruleWorks) {
+        return SetupMode::finishOwn;
     }
     return toolPresent ? SetupMode::finish : SetupMode::installCommand;
 }

@@ -38,11 +38,14 @@ enum class SetupMode {
     finish,         // the rule, and optionally the command and open at login
     updateCommand,  // replace an installed command that differs from the bundle's
     installCommand, // the command only; the rule already works
+    finishOwn,      // no rule needed: the session's own switch works; the command and open at login
+                    // without a password, the rule for SSH sessions as an option
 };
 
 // The case name, as log lines give it.
 std::string_view setupModeName(SetupMode mode);
 
-SetupMode setupModeFor(bool ruleWorks, bool toolPresent, bool toolDiffers);
+// ownWorks: the session may switch with its own inhibitor, no rule needed.
+SetupMode setupModeFor(bool ruleWorks, bool ownWorks, bool toolPresent, bool toolDiffers);
 
 } // namespace owl

@@ -70,6 +70,22 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
         card.defaultButton = std::string(Copy::finishSetup);
         break;
     }
+    case SetupMode::finishOwn:
+        card.title = Copy::finishSettingUp();
+        card.rows.push_back(body(Copy::ownSetupIntro()));
+        card.rows.push_back(
+            CardCheckBox{SetupBox::cli, cardPieces(Copy::installOwnCommandBox()), true, true});
+        if (login.readOnlyVolume) {
+            card.rows.push_back(CardCheckBox{SetupBox::login,
+                                             cardPieces(Copy::openAtLoginNeedsApplications()), false, false});
+        } else {
+            card.rows.push_back(
+                CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLogin), login.checked, true});
+        }
+        card.rows.push_back(CardCheckBox{SetupBox::ssh, cardPieces(Copy::sshBox), false, true});
+        card.rows.push_back(note(Copy::sshNote));
+        card.defaultButton = std::string(Copy::finishSetup);
+        break;
     case SetupMode::updateCommand:
         card.title = Copy::updateCommandTitle();
         card.rows.push_back(body(Copy::updateCommandMessage));
@@ -86,7 +102,7 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
 
 SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText) {
     SetupCard card;
-    if (mode == SetupMode::finish) {
+    if (mode == SetupMode::finish || mode == SetupMode::finishOwn) {
         card.title = Copy::livesInMenuBar();
         card.rows.push_back(body(Copy::pressOrClick()));
     } else {
@@ -96,6 +112,19 @@ SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText) {
         card.rows.push_back(note(*noteText));
     }
     card.defaultButton = std::string(Copy::done);
+    return card;
+}
+
+SetupCard terminalCard(const std::string& command, bool copied) {
+    SetupCard card;
+    card.title = std::string(Copy::noPromptTitle);
+    card.rows.push_back(body(Copy::noPromptMessage));
+    card.rows.push_back(CardText{{TextPiece{command, true}}, TextSize::regular, TextTone::primary});
+    if (copied) {
+        card.rows.push_back(note(Copy::copiedCommand));
+    }
+    card.secondaryButton = std::string(Copy::skipForNow);
+    card.defaultButton = std::string(Copy::copyCommandButton);
     return card;
 }
 

@@ -27,4 +27,8 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login);
 // The card shown once a setup in mode is done, with the installer's note when it has one.
 SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note);
 
+// The card shown when the password prompt cannot open: the command that does the same setup from a
+// terminal, and once copied a line saying so.
+SetupCard terminalCard(const std::string& command, bool copied);
+
 } // namespace owl

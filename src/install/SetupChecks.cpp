@@ -64,8 +64,18 @@ SetupPaths hostSetupPaths(const std::string& bundlePath) {
 #ifdef __APPLE__
     return setupPathsFor(bundlePath, false);
 #else
-    // A package manager's bundle brings its own root-owned helper for the rule to name.
-    return setupPathsFor(bundlePath, !packagedPmset(bundlePath));
+    // A package manager's bundle brings its own root-owned helper for the rule to name, and its own
+    // command in the prefix's bin beside lib/owlstay/Owlstay.app.
+    const bool packaged = packagedPmset(bundlePath).has_value();
+    SetupPaths paths = setupPathsFor(bundlePath, !packaged);
+    if (packaged) {
+        const std::string tail = "/lib/owlstay/Owlstay.app";
+        if (bundlePath.size() > tail.size() && bundlePath.ends_with(tail)) {
+            paths.packagedCommand =
+                bundlePath.substr(0, bundlePath.size() - tail.size()) + "/bin/" + std::string(Names::command);
+        }
+    }
+    return paths;
 #endif
 }
 
@@ -91,15 +101,41 @@ RunResult SetupChecks::checkRule() {
     return result;
 }
 
+bool SetupChecks::ownSwitchWorks() {
+    if (!tools_.ownSwitch) {
+        return false;
+    }
+    const double age = clock_.uptime() - ownCheckedAt_;
+    if (!ownAnswer_ || age < 0 || age >= ruleAnswerLifetime) {
+        ownAnswer_ = run(tools_.path("pmset-read"), {"-g", "switch"}).output == "own";
+        ownCheckedAt_ = clock_.uptime();
+    }
+    return *ownAnswer_;
+}
+
+std::string SetupChecks::installedCommand() const {
+    if (paths_.packagedCommand && anythingAt(*paths_.packagedCommand)) {
+        return *paths_.packagedCommand;
+    }
+    for (const std::string* path : {&paths_.command, &paths_.userCommand}) {
+        if (!path->empty() && anythingAt(*path)) {
+            return *path;
+        }
+    }
+    return "";
+}
+
 bool SetupChecks::toolNeedsUpdate() const {
-    if (!anythingAt(paths_.command)) {
+    const std::string command = installedCommand();
+    // The package's command is the bundle's own, and its manager keeps it current.
+    if (command.empty() || command == paths_.packagedCommand) {
         return false;
     }
     const auto ours = readUtf8(paths_.commandSource);
     if (!ours) {
         return false;
     }
-    const auto installed = readUtf8(paths_.command);
+    const auto installed = readUtf8(command);
     if (!installed) {
         return true;
     }
@@ -107,7 +143,12 @@ bool SetupChecks::toolNeedsUpdate() const {
 }
 
 bool SetupChecks::setupComplete() {
-    return ruleWorks() && !toolNeedsUpdate();
+    return (ownSwitchWorks() || ruleWorks()) && !toolNeedsUpdate();
+}
+
+bool SetupChecks::offerInstallCommand() {
+    const SetupMode mode = setupMode();
+    return mode == SetupMode::installCommand || (mode == SetupMode::finishOwn && installedCommand().empty());
 }
 
 bool SetupChecks::offerSetupAgain() const {
@@ -115,7 +156,7 @@ bool SetupChecks::offerSetupAgain() const {
 }
 
 SetupMode SetupChecks::setupMode() {
-    return setupModeFor(ruleWorks(), anythingAt(paths_.command), toolNeedsUpdate());
+    return setupModeFor(ruleWorks(), ownSwitchWorks(), !installedCommand().empty(), toolNeedsUpdate());
 }
 
 } // namespace owl

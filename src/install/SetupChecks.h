@@ -18,7 +18,11 @@ struct SetupPaths {
     std::string commandSource;                    // the command among the bundle's resources
     std::optional<std::string> pmsetHelperSource; // the helper the rule names, where pmset is one
     std::string command = Paths::command();
+    std::string userCommand = Paths::userCommand(); // the command installed without root
+    std::optional<std::string> packagedCommand;     // the package's own, which its manager updates
     std::string sudoers = Paths::sudoers();
+    // Where setup saves its script for a terminal when no password prompt can open.
+    std::string terminalScript = Paths::support() + "/setup.sh";
 };
 
 // The paths for the bundle at bundlePath; pmsetHelper where the rule names the bundle's own pmset
@@ -39,16 +43,21 @@ public:
     bool ruleWorks();
     // Asks sudo afresh and keeps the answer; what sudo said.
     RunResult checkRule();
+    // Whether this session may switch with its own inhibitor, no rule needed (pmset -g switch, which
+    // keeps logind's answer a minute); an answer younger than 2 seconds of uptime is reused.
+    bool ownSwitchWorks();
+    // Where the command is installed: the package's, the root-owned or the user's copy; "" for none.
+    std::string installedCommand() const;
     // Whether an installed command differs from the bundle's copy; a missing one never does.
     bool toolNeedsUpdate() const;
-    // The rule works and the installed command, if any, is current.
+    // A switch works (the rule or the session's own) and the installed command, if any, is current.
     bool setupComplete();
     // The installed command is outdated and setup was not yet closed for this version.
     bool offerSetupAgain() const;
     // What the setup window offers now.
     SetupMode setupMode();
     // Setup would only install the command: the menu offers that on its own.
-    bool offerInstallCommand() { return setupMode() == SetupMode::installCommand; }
+    bool offerInstallCommand();
 
     const SetupPaths& paths() const { return paths_; }
 
@@ -59,6 +68,8 @@ private:
     SetupPaths paths_;
     std::optional<bool> ruleAnswer_;
     double ruleCheckedAt_ = 0; // uptime of the answer
+    std::optional<bool> ownAnswer_;
+    double ownCheckedAt_ = 0;
 };
 
 } // namespace owl

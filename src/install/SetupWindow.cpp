@@ -47,6 +47,7 @@ SetupWindow::SetupWindow(SetupView& view, Loop& loop, Alerts& alerts, Preference
         [this] { defaultButton(); },
         [this] { close(); },
         [this] { windowWillClose(); },
+        [this] { focused(); },
     });
 }
 
@@ -82,7 +83,7 @@ void SetupWindow::show() {
 
     mode_ = checks_.setupMode();
     LoginBoxState login;
-    if (mode_ == SetupMode::finish) {
+    if (mode_ == SetupMode::finish || mode_ == SetupMode::finishOwn) {
         // An error telling where the app runs from counts as a writable place.
         const auto readOnly = actions_.onReadOnlyVolume ? actions_.onReadOnlyVolume() : std::nullopt;
         if (readOnly.value_or(false)) {
@@ -92,8 +93,10 @@ void SetupWindow::show() {
             login.checked = actions_.loginIsOn && actions_.loginIsOn();
         }
     }
-    loginBoxEnabled_ = mode_ == SetupMode::finish && !login.readOnlyVolume;
+    const bool finish = mode_ == SetupMode::finish || mode_ == SetupMode::finishOwn;
+    loginBoxEnabled_ = finish && !login.readOnlyVolume;
     showingDone_ = false;
+    terminalCommand_.reset();
     const SetupCard card = setupCard(mode_, login);
     view_.setCard(card);
     view_.center();
@@ -118,17 +121,34 @@ void SetupWindow::show() {
 void SetupWindow::defaultButton() {
     if (showingDone_) {
         close();
+    } else if (terminalCommand_) {
+        if (actions_.copyText) {
+            actions_.copyText(*terminalCommand_);
+        }
+        view_.setCard(terminalCard(*terminalCommand_, true));
+        view_.focusDefaultButton();
     } else {
         setUp();
     }
 }
 
 void SetupWindow::setUp() {
-    const bool finish = mode_ == SetupMode::finish;
-    const bool rule = finish;
+    const bool own = mode_ == SetupMode::finishOwn;
+    const bool finish = mode_ == SetupMode::finish || own;
+    const bool rule = mode_ == SetupMode::finish || (own && view_.isChecked(SetupBox::ssh));
     const bool tool = finish ? view_.isChecked(SetupBox::cli) : true;
-    const Installer::Outcome outcome = installer_.install(rule, tool);
+    // No root where none is needed: the session's own switch, and a command that lives in ~/.local/bin.
+    const bool userPlace = !rule && (own || checks_.installedCommand() == checks_.paths().userCommand);
+    const Installer::Outcome outcome =
+        userPlace ? installer_.installOwn(tool) : installer_.install(rule, tool);
+    loginWanted_.reset();
+    if (finish && loginBoxEnabled_) {
+        loginWanted_ = view_.isChecked(SetupBox::login);
+    }
+    finished(outcome, finish);
+}
 
+void SetupWindow::finished(const Installer::Outcome& outcome, bool finish) {
     switch (outcome.kind) {
     case Installer::Outcome::Kind::cancelled:
         return;
@@ -141,20 +161,35 @@ void SetupWindow::setUp() {
         }
         return;
     }
+    case Installer::Outcome::Kind::noPrompt:
+        terminalCommand_ = outcome.failure;
+        view_.setCard(terminalCard(*terminalCommand_, false));
+        view_.focusDefaultButton();
+        log("setup: showing the terminal command");
+        return;
     case Installer::Outcome::Kind::done:
         break;
     }
 
-    if (finish && loginBoxEnabled_ && actions_.setLogin) {
-        const bool wanted = view_.isChecked(SetupBox::login);
+    terminalCommand_.reset();
+    if (finish && loginWanted_ && actions_.setLogin) {
         const bool on = actions_.loginIsOn && actions_.loginIsOn();
-        if (wanted != on) {
-            actions_.setLogin(wanted);
+        if (*loginWanted_ != on) {
+            actions_.setLogin(*loginWanted_);
         }
     }
     showingDone_ = true;
     view_.setCard(doneCard(mode_, outcome.note));
     view_.focusDefaultButton();
+}
+
+void SetupWindow::focused() {
+    // Back from the terminal: the rule may be in place now.
+    if (!terminalCommand_ || !isVisible() || checks_.checkRule().status != 0) {
+        return;
+    }
+    log("setup: the rule works now (installed from a terminal)");
+    finished(Installer::Outcome::done(), mode_ == SetupMode::finish || mode_ == SetupMode::finishOwn);
 }
 
 void SetupWindow::close() {

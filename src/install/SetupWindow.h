@@ -27,6 +27,8 @@ struct SetupActions {
     std::function<bool()> loginIsOn;
     // Turns opening at login on or off.
     std::function<void(bool)> setLogin;
+    // Puts text on the clipboard.
+    std::function<void(const std::string&)> copyText;
 };
 
 // The seconds after which the setup window closes itself: OWL_DRY_CLOSE_SETUP in test mode, when it
@@ -61,6 +63,8 @@ public:
 private:
     void windowWillClose();
     void defaultButton();
+    void focused();
+    void finished(const Installer::Outcome& outcome, bool finish);
 
     SetupView& view_;
     Loop& loop_;
@@ -73,6 +77,9 @@ private:
     SetupMode mode_ = SetupMode::finish;
     bool loginBoxEnabled_ = false;
     bool showingDone_ = false;
+    // The terminal command shown while no password prompt can open, and the login choice it waits on.
+    std::optional<std::string> terminalCommand_;
+    std::optional<bool> loginWanted_;
     std::optional<Loop::TimerId> closeTimer_;
     std::function<void()> onClose_;
 };

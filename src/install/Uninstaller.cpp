@@ -2,6 +2,7 @@
 
 #include "base/Names.h"
 #include "base/ShellQuote.h"
+#include "base/Text.h"
 #include "install/Plans.h"
 #include "install/Scripts.h"
 #include "install/Sudoers.h"
@@ -15,6 +16,10 @@
 #include "ui/LoginSwitch.h"
 
 #include <vector>
+
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace owl {
 
@@ -59,6 +64,7 @@ bool Uninstaller::run() {
         found.files.push_back(setting_.command);
     }
     const bool helperThere = setting_.pmsetHelper && files_.exists(*setting_.pmsetHelper);
+    const bool userCommandThere = !setting_.userCommand.empty() && files_.exists(setting_.userCommand);
     found.loginOn = login_.isOn();
     found.sleepOffByApp = readSleepDisabled(tools_) == true && Prefs::enabledMarker(preferences_).has_value();
 
@@ -68,6 +74,9 @@ bool Uninstaller::run() {
     }
     if (!found.files.empty()) {
         entries.push_back("the " + std::string(Names::command) + " command, " + setting_.command);
+    }
+    if (userCommandThere) {
+        entries.push_back("the " + std::string(Names::command) + " command, " + setting_.userCommand);
     }
     if (found.loginOn) {
         entries.emplace_back(Copy::openAtLogin);
@@ -108,6 +117,9 @@ bool Uninstaller::run() {
         }
     }
 
+    if (userCommandThere && ::unlink(setting_.userCommand.c_str()) != 0) {
+        log("uninstall: couldn't remove " + setting_.userCommand + ": " + errorText(errno));
+    }
     if (found.loginOn) {
         login_.set(false);
     }
@@ -123,6 +135,9 @@ bool Uninstaller::run() {
         removed.push_back(setting_.sudoers + " (the line for " + setting_.loginName + ")");
     }
     removed.insert(removed.end(), found.files.begin(), found.files.end());
+    if (userCommandThere) {
+        removed.push_back(setting_.userCommand);
+    }
     if (found.loginOn) {
         removed.emplace_back("login item");
     }

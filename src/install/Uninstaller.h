@@ -22,6 +22,7 @@ struct UninstallSetting {
     std::string support = Paths::support(); // the support folder, removed with the settings
     bool testMode = false;
     std::optional<std::string> pmsetHelper; // the root-owned helper the rule names, where there is one
+    std::string userCommand = Paths::userCommand(); // the command setup installed without a password
 };
 
 // Removes everything the app put on the machine after one confirmation: switches lid sleep back if

@@ -4,7 +4,9 @@
 
 namespace owl {
 
-// Why a command run through the administrator prompt failed. Number -128: the prompt was cancelled.
+// Why a command run through the administrator prompt failed. Number -128: the prompt was cancelled;
+// -2: no prompt can be shown here (no prompt program, no authentication agent, no authority), so the
+// user has to run the command some other way.
 struct AdminError {
     int number = 0;
     std::string message;
@@ -13,5 +15,6 @@ struct AdminError {
 };
 
 inline constexpr int adminPromptCancelled = -128;
+inline constexpr int adminPromptUnavailable = -2;
 
 } // namespace owl

@@ -33,7 +33,7 @@ struct CardText {
 };
 
 // The check boxes a card may hold; the view reports their state by this name.
-enum class SetupBox { cli, login };
+enum class SetupBox { cli, login, ssh };
 
 // A check box titled in the system font size and the label colour.
 struct CardCheckBox {
@@ -82,6 +82,7 @@ public:
         std::function<void()> defaultButton;   // clicked, or Return
         std::function<void()> secondaryButton; // clicked, or Escape while the card has one
         std::function<void()> closed;          // the window is closing, by close() or its close box
+        std::function<void()> focused;         // the window became the active one again
     };
 
     virtual ~SetupView() = default;

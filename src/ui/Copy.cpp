@@ -314,6 +314,25 @@ const std::string& pressOrClick(PathLayout which) {
     });
 }
 
+const std::string& ownSetupIntro() {
+    static const std::string made =
+        join({"This computer lets ", Names::display,
+              " keep it awake, also with the lid closed, without a password. Setup only puts the command "
+              "where your terminals find it and opens ",
+              Names::display, " at login."});
+    return made;
+}
+
+const std::string& installOwnCommandBox() {
+    static const std::string made =
+        join({"Install the `", Names::command, "` command for your agents (in `~/.local/bin`)"});
+    return made;
+}
+
+std::string commandInstalledAt(std::string_view path) {
+    return join({"The `", Names::command, "` command is in `", path, "`."});
+}
+
 std::string setupFailed(std::string_view detail) {
     return join({"Setup didn’t finish: ", detail});
 }
@@ -526,6 +545,17 @@ std::vector<std::string> everyText(PathLayout which) {
                                  std::string(installCommandMessage.in(which)),
                                  std::string(install),
                                  commandReady(),
+                                 ownSetupIntro(),
+                                 installOwnCommandBox(),
+                                 std::string(sshBox),
+                                 std::string(sshNote),
+                                 std::string(noPasswordNeeded),
+                                 commandInstalledAt("~/.local/bin/owlstay"),
+                                 std::string(noPromptTitle),
+                                 std::string(noPromptMessage),
+                                 std::string(copyCommandButton),
+                                 std::string(copiedCommand),
+                                 std::string(switchNeedsSetup),
                                  moveTitle(),
                                  std::string(moveMessage),
                                  std::string(moveButton),

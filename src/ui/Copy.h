@@ -174,6 +174,27 @@ inline constexpr LayoutText installCommandMessage{
     "It lets terminals and your agents keep this computer awake. The system asks for your password once."};
 inline constexpr std::string_view install = "Install";
 const std::string& commandReady();
+// Where this session may keep the computer awake by itself (Linux: logind grants a local session its
+// own inhibitor), setup needs no password.
+const std::string& ownSetupIntro();
+const std::string& installOwnCommandBox();
+inline constexpr std::string_view sshBox = "Also allow keeping awake from SSH sessions";
+inline constexpr std::string_view sshNote =
+    "Sessions over SSH can’t keep the computer awake by themselves. For them, setup adds one sudoers rule "
+    "and asks for your password once.";
+inline constexpr std::string_view noPasswordNeeded =
+    "No password needed: this session keeps the computer awake by itself.";
+std::string commandInstalledAt(std::string_view path);
+// When the password prompt can't be shown, the same setup runs from a terminal.
+inline constexpr std::string_view noPromptTitle = "The password prompt can’t open here";
+inline constexpr std::string_view noPromptMessage =
+    "No authentication agent is running in this session, so the system can’t ask for your password. "
+    "Run this once in a terminal instead; setup carries on when you come back:";
+inline constexpr std::string_view copyCommandButton = "Copy Command";
+inline constexpr std::string_view copiedCommand = "Copied. Paste it into a terminal and enter your password.";
+// A switch that failed because nothing lets this session keep the computer awake yet.
+inline constexpr std::string_view switchNeedsSetup =
+    "This session can’t keep the computer awake by itself, and setup isn’t done. Setup is open.";
 
 // Move to Applications.
 const std::string& moveTitle();

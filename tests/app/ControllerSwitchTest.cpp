@@ -139,6 +139,27 @@ TEST_F(ControllerSwitch, FallsBackToThePromptWithoutTheRule) {
     EXPECT_FALSE(loggedStarting("menu: disablesleep -> 0"));
 }
 
+TEST_F(ControllerSwitch, ASwitchOnThatNothingAllowsBeforeSetupSaysWhyAndOpensSetup) {
+    machine.ruleWorks = false;
+    machine.promptAnswered = false;
+    setup.complete = false;
+    launch();
+    takeNotices();
+    const int shownAtLaunch = setup.shown;
+
+    switchOn();
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_EQ(takeNotices(), Lines{"Not staying awake | This session can’t keep the computer awake by "
+                                   "itself, and setup isn’t done. Setup is open."});
+    EXPECT_EQ(setup.shown, shownAtLaunch + 1);
+
+    // Once set up, a refused prompt is only that.
+    setup.complete = true;
+    switchOn();
+    EXPECT_EQ(takeNotices(), Lines{});
+    EXPECT_EQ(setup.shown, shownAtLaunch + 1);
+}
+
 TEST_F(ControllerSwitch, BatteryTurnOffWithTheLidShutAndNoRuleWaitsForTheLid) {
     launch();
     switchOn();

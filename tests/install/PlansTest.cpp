@@ -159,13 +159,28 @@ TEST(ToolDiffers, IgnoresVersionCommentsAndBlankLines) {
 }
 
 TEST(SetupModeFor, FollowsTheTable) {
-    EXPECT_EQ(setupModeFor(false, true, true), SetupMode::finish);
-    EXPECT_EQ(setupModeFor(false, false, false), SetupMode::finish);
-    EXPECT_EQ(setupModeFor(true, true, true), SetupMode::updateCommand);
-    EXPECT_EQ(setupModeFor(true, false, true), SetupMode::updateCommand);
-    EXPECT_EQ(setupModeFor(true, true, false), SetupMode::finish);
-    EXPECT_EQ(setupModeFor(true, false, false), SetupMode::installCommand);
-    EXPECT_EQ(setupModeName(SetupMode::updateCommand), "updateCommand");
+    using M = SetupMode;
+    const struct {
+        bool rule, own, present, differs;
+        SetupMode expected;
+    } cases[] = {
+        {false, false, true, true, M::finish},
+        {false, false, false, false, M::finish},
+        {true, false, true, true, M::updateCommand},
+        {true, false, false, true, M::updateCommand},
+        {true, false, true, false, M::finish},
+        {true, false, false, false, M::installCommand},
+        // The session's own switch needs no rule: setup asks for no password unless SSH is wanted.
+        {false, true, false, false, M::finishOwn},
+        {false, true, true, false, M::finishOwn},
+        {false, true, true, true, M::updateCommand},
+        {true, true, false, false, M::installCommand},
+        {true, true, true, false, M::finish},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(setupModeFor(c.rule, c.own, c.present, c.differs), c.expected)
+            << c.rule << c.own << c.present << c.differs;
+    }
 }
 
 } // namespace

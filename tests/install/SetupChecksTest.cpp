@@ -111,6 +111,43 @@ TEST(SetupChecks, ModeCompletenessAndTheOfferFollowTheRuleAndTheCommand) {
     }
 }
 
+TEST(SetupChecks, TheSessionsOwnSwitchCountsAsAWorkingSwitchAndEveryInstalledCommandCounts) {
+    SetupWorld world;
+    world.ownSwitch(true);
+    EXPECT_TRUE(world.checks->ownSwitchWorks());
+    EXPECT_TRUE(world.checks->setupComplete()) << "no rule needed, and no command is not a missing setup";
+    EXPECT_EQ(world.checks->setupMode(), SetupMode::finishOwn);
+    EXPECT_TRUE(world.checks->offerInstallCommand());
+
+    // The command installed without a password counts, and is kept current like the root one.
+    std::filesystem::create_directories(std::filesystem::path(world.paths.userCommand).parent_path());
+    test::writeFile(world.paths.userCommand, "#!/bin/sh\necho old\n");
+    EXPECT_EQ(world.checks->installedCommand(), world.paths.userCommand);
+    EXPECT_TRUE(world.checks->toolNeedsUpdate());
+    EXPECT_EQ(world.checks->setupMode(), SetupMode::updateCommand);
+    test::writeFile(world.paths.userCommand, commandText);
+    EXPECT_FALSE(world.checks->offerInstallCommand());
+
+    // The package's own command is the bundle's; its package manager keeps it current.
+    SetupWorld packaged;
+    packaged.paths.packagedCommand = packaged.dir / "usr/bin/owlstay";
+    test::writeFile(packaged.dir / "stale", "#!/bin/sh\necho old\n");
+    std::filesystem::create_directories(packaged.dir / "usr/bin");
+    std::filesystem::create_symlink(packaged.dir / "stale", *packaged.paths.packagedCommand);
+    SetupChecks checks(packaged.tools, packaged.clock, packaged.preferences, packaged.paths);
+    EXPECT_EQ(checks.installedCommand(), *packaged.paths.packagedCommand);
+    EXPECT_FALSE(checks.toolNeedsUpdate());
+    packaged.sudoAnswers(0);
+    EXPECT_EQ(checks.setupMode(), SetupMode::finish) << "the command is there: nothing to install";
+
+    // Where logind says no (an SSH session), the rule is what setup is for.
+    SetupWorld refused;
+    refused.ownSwitch(false);
+    EXPECT_FALSE(refused.checks->ownSwitchWorks());
+    EXPECT_FALSE(refused.checks->setupComplete());
+    EXPECT_EQ(refused.checks->setupMode(), SetupMode::finish);
+}
+
 TEST(SetupPaths, BundleResourcesAndTheHelperWhereTheRuleNamesIt) {
     const SetupPaths linux = setupPathsFor("/opt/My Owl.app", true);
     EXPECT_EQ(linux.commandSource, "/opt/My Owl.app/Contents/Resources/owlstay");

@@ -39,7 +39,9 @@ public:
         tools = withDryTools(linuxTools(dir / "Owlstay.app"), dir / "tools");
         paths = setupPathsFor(dir / "Owlstay.app", true);
         paths.command = dir / "bin/owlstay";
+        paths.userCommand = dir / "home/.local/bin/owlstay";
         paths.sudoers = dir / "sudoers.d/owlstay";
+        paths.terminalScript = dir / "support/setup.sh";
         writeFile(paths.commandSource, commandText);
         checks = std::make_unique<SetupChecks>(tools, clock, preferences, paths);
     }
@@ -48,6 +50,14 @@ public:
     void sudoAnswers(int status, const std::string& output = "") {
         writeFile(dir / "sudo-status", std::to_string(status) + "\n");
         writeFile(dir / "sudo-output", output);
+    }
+    // Whether this session may switch with its own inhibitor, as pmset -g switch answers.
+    void ownSwitch(bool works) {
+        const std::string path = dir / "tools/pmset-read";
+        writeFile(path, std::string("#!/bin/sh\n[ \"$*\" = '-g switch' ] && echo ") +
+                            (works ? "own" : "root") + "\n");
+        ::chmod(path.c_str(), 0755);
+        tools.paths["pmset-read"] = path;
     }
     // The argument lists sudo was run with.
     std::vector<std::string> sudoCalls() const {

@@ -11,8 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 namespace owl {
 namespace {
+
+namespace fs = std::filesystem;
 
 const std::string nbsp = "\u00A0";
 const std::string wj = "\u2060";
@@ -30,6 +36,7 @@ protected:
             loginSets.push_back(on);
             loginOn = on;
         };
+        actions.copyText = [this](const std::string& text) { copied.push_back(text); };
     }
 
     SetupWindow& window(std::optional<double> closeAfter = std::nullopt) {
@@ -64,6 +71,7 @@ protected:
     std::optional<bool> readOnly = false;
     bool loginOn = false;
     std::vector<bool> loginSets;
+    std::vector<std::string> copied;
     int closes = 0;
     std::unique_ptr<SetupWindow> window_;
 };
@@ -238,6 +246,85 @@ TEST_F(SetupWindowTest, FinishWithoutTheCommandInstallsTheRuleAndSwitchesLogin) 
     EXPECT_EQ(closes, 1);
     EXPECT_TRUE(Prefs::setupShown(world.preferences));
     EXPECT_EQ(admin.commands.size(), 1u) << "Done only closes";
+}
+
+TEST_F(SetupWindowTest, WhereTheSessionsOwnSwitchWorksSetupAsksForNoPassword) {
+    world.ownSwitch(true);
+    window().show();
+    EXPECT_EQ(window().mode(), SetupMode::finishOwn);
+    EXPECT_EQ(openLines(),
+              std::vector<std::string>{"setup window open (finishOwn), default button: Finish setup"});
+    EXPECT_EQ(view.card.title, "Finish setting up Owlstay");
+    EXPECT_EQ(textRow(0).pieces, cardPieces(Copy::ownSetupIntro()));
+    ASSERT_TRUE(view.box(SetupBox::ssh));
+    EXPECT_EQ(
+        *view.box(SetupBox::ssh),
+        (CardCheckBox{SetupBox::ssh, {{"Also allow keeping awake from SSH sessions", false}}, false, true}));
+    EXPECT_TRUE(view.isChecked(SetupBox::cli));
+
+    view.pressReturn();
+    EXPECT_TRUE(admin.commands.empty()) << "no password prompt";
+    EXPECT_EQ(test::readFile(world.paths.userCommand), test::commandText);
+    struct stat st {};
+    ASSERT_EQ(::stat(world.paths.userCommand.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0755u);
+    EXPECT_EQ(loginSets, std::vector<bool>{true});
+    EXPECT_EQ(view.card.title, Copy::livesInMenuBar());
+    ASSERT_EQ(view.card.rows.size(), 2u);
+    EXPECT_EQ(textRow(1).pieces, cardPieces(std::string(Copy::noPasswordNeeded) + " " +
+                                            Copy::commandInstalledAt(world.paths.userCommand)));
+    EXPECT_TRUE(log.contains("setup: installed " + world.paths.userCommand + " (no password needed)"));
+    // Installed in the user's place, it counts; setup is complete without any rule.
+    EXPECT_TRUE(world.checks->setupComplete());
+    EXPECT_FALSE(world.checks->offerInstallCommand());
+    view.pressReturn();
+
+    // Asking for SSH sessions too takes the rule, through the password prompt.
+    fs::remove(world.paths.userCommand);
+    EXPECT_TRUE(world.checks->offerInstallCommand());
+    window().show();
+    view.setBox(SetupBox::ssh, true);
+    view.pressReturn();
+    ASSERT_EQ(admin.commands.size(), 1u);
+    EXPECT_NE(admin.commands[0].find(world.paths.sudoers), std::string::npos);
+    EXPECT_NE(admin.commands[0].find(world.paths.command), std::string::npos);
+}
+
+TEST_F(SetupWindowTest, WithoutAPasswordPromptSetupShowsTheTerminalCommandAndCarriesOnWhenItWorks) {
+    admin.outcome = AdminError{adminPromptUnavailable, "Error creating textual authentication agent: no tty"};
+    window().show();
+    view.pressReturn();
+
+    const std::string command = world.tools.path("sudo") + " sh " + world.paths.terminalScript;
+    EXPECT_EQ(view.card, terminalCard(command, false));
+    EXPECT_EQ(view.card.title, "The password prompt can’t open here");
+    EXPECT_TRUE(view.sheets.empty()) << "not a raw pkexec error";
+    // The script is the one the prompt would have run, private to the user.
+    ASSERT_EQ(admin.commands.size(), 1u);
+    EXPECT_EQ(test::readFile(world.paths.terminalScript), "#!/bin/sh\n" + admin.commands[0] + "\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(world.paths.terminalScript.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    view.pressReturn();
+    EXPECT_EQ(copied, std::vector<std::string>{command});
+    EXPECT_EQ(view.card, terminalCard(command, true));
+    EXPECT_TRUE(window().isVisible());
+
+    // Back in the window before the command ran: the card stays.
+    world.sudoAnswers(1, "a password is required");
+    view.activate();
+    EXPECT_EQ(view.card, terminalCard(command, true));
+    EXPECT_TRUE(loginSets.empty());
+
+    world.clock.up += 5; // the rule answer is asked afresh
+    world.sudoAnswers(0);
+    view.activate();
+    EXPECT_EQ(view.card.title, Copy::livesInMenuBar());
+    EXPECT_EQ(loginSets, std::vector<bool>{true}) << "the login box's choice is carried out";
+    EXPECT_TRUE(log.contains("setup: the rule works now (installed from a terminal)"));
+    view.activate(); // nothing more to do
+    EXPECT_EQ(loginSets, std::vector<bool>{true});
 }
 
 TEST_F(SetupWindowTest, LoginLeftAloneWhenItAlreadyMatches) {

@@ -47,6 +47,11 @@ protected:
                           "')\";;\n"
                           "-a) echo \"$3\" > '" +
                           dir / "state" + "';;\nesac\n");
+        // As in an SSH session: the session may not switch with its own inhibitor, the rule must.
+        tool("pmset-read",
+             "[ \"$1\" = -a ] && { echo 'pmset: the root switch (sudo) is needed' >&2; exit 3; }\n"
+             "exec '" +
+                 dir / "tools/pmset" + "' \"$@\"\n");
         tool("sudo", "printf '%s\\n' \"$*\" >> '" + dir / "sudo-calls" + "'\n[ -f '" + dir / "rule-works" +
                          "' ] || { echo 'a password is required' >&2; exit 1; }\nshift\nexec \"$@\"\n");
         tool("defaults", "exit 0\n");

@@ -64,6 +64,12 @@ public:
         }
     }
     void clickCloseBox() { close(); }
+    // The user comes back to the window from another one.
+    void activate() {
+        if (events.focused) {
+            events.focused();
+        }
+    }
     // Ticks or clears box, as a click would; a disabled box stays as it is.
     void setBox(SetupBox box, bool on) {
         for (const auto& row : card.rows) {

@@ -26,7 +26,7 @@ class QtSetupViewTest : public ::testing::Test {
 protected:
     void SetUp() override {
         view.setEvents(
-            {[this] { ++seen.defaults; }, [this] { ++seen.secondaries; }, [this] { ++seen.closes; }});
+            {[this] { ++seen.defaults; }, [this] { ++seen.secondaries; }, [this] { ++seen.closes; }, {}});
         ASSERT_TRUE(view.create("Owlstay"));
     }
     template <typename T = QWidget>
@@ -196,7 +196,7 @@ TEST_F(QtSetupViewTest, NewContentKeepsTheTopLeftCorner) {
 
 TEST_F(QtSetupViewTest, ReplacingTheCardFromItsOwnButtonIsSafe) {
     view.setEvents(
-        {[this] { view.setCard(doneCard(SetupMode::finish, std::string(Copy::ruleNotRead))); }, {}, {}});
+        {[this] { view.setCard(doneCard(SetupMode::finish, std::string(Copy::ruleNotRead))); }, {}, {}, {}});
     view.setCard(setupCard(SetupMode::finish, {}));
     view.defaultButton()->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -82,7 +82,9 @@ class CheckRow final : public QWidget {
 public:
     CheckRow(const CardCheckBox& row, const QColor& color) {
         box_ = new QCheckBox(this);
-        box_->setObjectName(row.box == SetupBox::cli ? "cliBox" : "loginBox");
+        box_->setObjectName(row.box == SetupBox::cli     ? "cliBox"
+                            : row.box == SetupBox::login ? "loginBox"
+                                                         : "sshBox");
         box_->setChecked(row.checked);
         box_->setAccessibleName(plainText(row.title));
         title_ = wrappingLabel(row.title, textFont(regularTextSize), color);
@@ -168,8 +170,15 @@ public:
 
     std::function<void()> onClose;
     std::function<bool(int key)> onKey;
+    std::function<void()> onActivate;
 
 protected:
+    bool event(QEvent* event) override {
+        if (event->type() == QEvent::WindowActivate && onActivate) {
+            onActivate();
+        }
+        return QWidget::event(event);
+    }
     void closeEvent(QCloseEvent* event) override {
         event->accept();
         if (onClose) {
@@ -271,6 +280,11 @@ bool QtSetupView::create(std::string_view title) {
     window_->onClose = [this] {
         if (events_.closed) {
             events_.closed();
+        }
+    };
+    window_->onActivate = [this] {
+        if (events_.focused) {
+            events_.focused();
         }
     };
     window_->onKey = [this](int key) {

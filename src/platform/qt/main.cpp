@@ -216,12 +216,14 @@ int main(int argc, char** argv) {
                                                        owl::Paths::command(), owl::Paths::support(),
                                                        owl::testMode(), installedPmsetHelper});
     owl::QtSetupView setupView;
-    owl::Setup setup(owl::SetupRoles{tools, clock, preferences, admin, setupView, loop, alerts},
-                     shell.bundlePath(), owl::loginName(),
-                     owl::SetupActions{[&mover] { return mover.offer(); },
-                                       [&mover] { return std::optional<bool>(mover.onReadOnlyVolume()); },
-                                       [&loginItem] { return loginItem.isOn(); },
-                                       [&loginItem](bool on) { loginItem.set(on); }});
+    owl::Setup setup(
+        owl::SetupRoles{tools, clock, preferences, admin, setupView, loop, alerts}, shell.bundlePath(),
+        owl::loginName(),
+        owl::SetupActions{[&mover] { return mover.offer(); },
+                          [&mover] { return std::optional<bool>(mover.onReadOnlyVolume()); },
+                          [&loginItem] { return loginItem.isOn(); },
+                          [&loginItem](bool on) { loginItem.set(on); },
+                          [&pasteboard](const std::string& text) { pasteboard->setText(text); }});
 
     // Declared after everything its tasks use, so it finishes them while those still exist.
     owl::SerialQueue work(std::string(owl::Names::bundleID) + ".pmset");

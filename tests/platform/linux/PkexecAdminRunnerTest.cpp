@@ -42,13 +42,33 @@ TEST(PkexecAdminRunner, ADismissedPromptIsACancel) {
 TEST(PkexecAdminRunner, FailsHonestlyWithoutPkexecOrItsAgent) {
     test::TempDir dir;
     PkexecAdminRunner missing(dir / "pkexec", "/bin/sh");
-    EXPECT_EQ(missing.run("true"), (AdminError{-1, dir / "pkexec" + ": No such file or directory"}));
+    EXPECT_EQ(missing.run("true"),
+              (AdminError{adminPromptUnavailable, dir / "pkexec" + ": No such file or directory"}));
 
-    // The real pkexec: without a polkit agent (as here) it refuses with 127; with one the prompt shows.
+    // pkexec's words when it cannot ask are told apart from a refusal, which stays one.
+    const struct {
+        std::string says;
+        int number;
+    } cases[] = {
+        {"Error creating textual authentication agent: Error opening current controlling terminal for the "
+         "process (`/dev/tty'): No such device or address",
+         adminPromptUnavailable},
+        {"Error getting authority: Error initializing authority: Could not connect: No such file or "
+         "directory",
+         adminPromptUnavailable},
+        {"Error executing command as another user: Not authorized", 127},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(dir / "says", c.says + "\n");
+        PkexecAdminRunner says(fakePkexec(dir, "cat '" + dir / "says" + "' >&2; exit 127\n"), "/bin/sh");
+        EXPECT_EQ(says.run("true"), (AdminError{c.number, c.says}));
+    }
+
+    // The real pkexec: without a polkit agent (as here) it cannot ask; with one the prompt shows.
     if (::access("/usr/bin/pkexec", X_OK) == 0 && std::getenv("DISPLAY") == nullptr) {
         const auto error = PkexecAdminRunner("/usr/bin/pkexec", "/bin/sh").run("true");
         ASSERT_TRUE(error.has_value());
-        EXPECT_EQ(error->number, 127);
+        EXPECT_EQ(error->number, adminPromptUnavailable) << error->message;
         EXPECT_FALSE(error->message.empty());
     }
 }
