@@ -65,6 +65,9 @@ struct UpkeepParts {
     std::function<bool()> uninstall;
     // This copy belongs to the system's package manager, which updates it.
     bool packaged = false;
+    // Where an installed command may be (the root-owned, the user's, the package's); the menu offers
+    // its example while one is there. Empty: the root-owned and the user's places.
+    std::vector<std::string> commandPaths;
 };
 
 // Everything the controller works with; it keeps references only.

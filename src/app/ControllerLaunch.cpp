@@ -89,8 +89,12 @@ void Controller::applicationDidFinishLaunching() {
 
     const MenuParts& menu = parts_.menu;
     if (menu.statusItem && menu.pasteboard && menu.about && menu.login) {
+        std::vector<std::string> commands = parts_.upkeep.commandPaths;
+        if (commands.empty()) {
+            commands = {Paths::command(), Paths::userCommand()};
+        }
         menuBar_ = std::make_unique<MenuBar>(
-            MenuRoles{*this, *menu.statusItem, *menu.pasteboard, *menu.about, *menu.login}, Paths::command());
+            MenuRoles{*this, *menu.statusItem, *menu.pasteboard, *menu.about, *menu.login}, std::move(commands));
     }
 
     network_ = std::make_unique<NetworkWatch>(platform_.network, platform_.loop, [this](bool online) {

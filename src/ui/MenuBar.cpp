@@ -14,6 +14,7 @@
 #include "ui/LoginSwitch.h"
 
 #include <cctype>
+#include <algorithm>
 #include <filesystem>
 
 namespace owl {
@@ -24,8 +25,8 @@ constexpr std::string_view via = "menu";
 
 } // namespace
 
-MenuBar::MenuBar(MenuRoles roles, std::string commandPath)
-    : roles_(roles), commandPath_(std::move(commandPath)) {
+MenuBar::MenuBar(MenuRoles roles, std::vector<std::string> commandPaths)
+    : roles_(roles), commandPaths_(std::move(commandPaths)) {
     build();
     roles_.statusItem.attach(menu_, [this] { menuWillOpen(); });
     refreshChoices();
@@ -119,8 +120,10 @@ void MenuBar::refreshChoices() {
     keepScreenItem_->on = choices.keepScreenOn;
     loginItem_->on = roles_.login.isOn();
     setUpItem_->hidden = choices.setupComplete;
-    std::error_code error;
-    copyItem_->hidden = !std::filesystem::exists(commandPath_, error);
+    copyItem_->hidden = std::none_of(commandPaths_.begin(), commandPaths_.end(), [](const std::string& path) {
+        std::error_code error;
+        return std::filesystem::exists(path, error);
+    });
     installCommandItem_->hidden = !choices.offerInstallCommand;
     roles_.statusItem.sync();
 }

@@ -34,9 +34,9 @@ struct MenuRoles {
 // Main thread only.
 class MenuBar {
 public:
-    // Builds the whole menu, attaches it to the status item and refreshes it once. commandPath is where
-    // the installed command-line tool lives.
-    explicit MenuBar(MenuRoles roles, std::string commandPath);
+    // Builds the whole menu, attaches it to the status item and refreshes it once. commandPaths are
+    // where an installed command-line tool may live.
+    MenuBar(MenuRoles roles, std::vector<std::string> commandPaths);
     MenuBar(const MenuBar&) = delete;
     MenuBar& operator=(const MenuBar&) = delete;
 
@@ -63,7 +63,7 @@ private:
     void showAbout();
 
     MenuRoles roles_;
-    std::string commandPath_;
+    std::vector<std::string> commandPaths_;
     Menu menu_;
     std::optional<std::string> shownSymbol_;
     MenuItem* statusLine_ = nullptr;

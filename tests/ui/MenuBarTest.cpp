@@ -58,7 +58,7 @@ protected:
     MenuBar& bar() {
         if (!menuBar) {
             menuBar =
-                std::make_unique<MenuBar>(MenuRoles{host, statusItem, pasteboard, about, login}, commandPath);
+                std::make_unique<MenuBar>(MenuRoles{host, statusItem, pasteboard, about, login}, std::vector<std::string>{commandPath});
         }
         return *menuBar;
     }

@@ -93,7 +93,7 @@ protected:
         host.choices.hasBattery = true;
         host.choices.hasLid = true;
         test::writeFile(commandPath, "#!/bin/sh\n");
-        bar = std::make_unique<MenuBar>(MenuRoles{host, item, pasteboard, about, login}, commandPath);
+        bar = std::make_unique<MenuBar>(MenuRoles{host, item, pasteboard, about, login}, std::vector<std::string>{commandPath});
     }
 
     QMenu& menu() { return *item.menu(); }
@@ -228,7 +228,7 @@ TEST(HeadlessStatusItem, KeepsTheMenuAndReadsHidden) {
     HeadlessPasteboard pasteboard;
     HeadlessAboutPanel about;
     test::FakeLoginSwitch login;
-    MenuBar bar(MenuRoles{host, item, pasteboard, about, login}, dir / "owlstay");
+    MenuBar bar(MenuRoles{host, item, pasteboard, about, login}, std::vector<std::string>{dir / "owlstay"});
     EXPECT_EQ(log.lines(),
               std::vector<std::string>{"tray: no display, so no icon; SIGUSR2 writes the menu to the log"});
     EXPECT_EQ(item.menu(), &bar.menu());

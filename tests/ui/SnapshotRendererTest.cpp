@@ -29,6 +29,8 @@ TEST(SnapshotRenderer, WritesTheGlyphsAndEveryNotice) {
                              "setup-finish-read-only",
                              "setup-update-command",
                              "setup-install-command",
+                             "setup-finish-own",
+                             "setup-no-prompt",
                              "setup-done",
                              "setup-done-command",
                              "alert-move",

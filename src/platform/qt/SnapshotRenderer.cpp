@@ -358,7 +358,7 @@ void renderMenus(Writer& out) {
     PictureStatusItem item;
     // Any file that exists stands for the installed command, so the copy line shows.
     MenuBar bar(MenuRoles{host, item, host, host, host},
-                QCoreApplication::applicationFilePath().toStdString());
+                std::vector<std::string>{QCoreApplication::applicationFilePath().toStdString()});
     out.save("menu-awake",
              menuImage(item.mirror->menu(),
                        QString::fromUtf8(Copy::stayAwakeFor.data(), qsizetype(Copy::stayAwakeFor.size()))));
@@ -403,6 +403,8 @@ void renderSetup(Writer& out) {
         {"setup-finish-read-only", setupCard(SetupMode::finish, {false, true})},
         {"setup-update-command", setupCard(SetupMode::updateCommand, {})},
         {"setup-install-command", setupCard(SetupMode::installCommand, {})},
+        {"setup-finish-own", setupCard(SetupMode::finishOwn, {})},
+        {"setup-no-prompt", terminalCard("/usr/bin/sudo sh /home/ada/.local/share/Owlstay/setup.sh", true)},
         {"setup-done", doneCard(SetupMode::finish, std::nullopt)},
         {"setup-done-sudo-note", doneCard(SetupMode::finish, std::string(Copy::ruleNotRead))},
         {"setup-done-command", doneCard(SetupMode::installCommand, std::nullopt)},

@@ -232,6 +232,10 @@ int main(int argc, char** argv) {
     owl::UpkeepParts upkeep;
     upkeep.setup = &setup;
     upkeep.packaged = owl::installedByPackage(shell.bundlePath());
+    upkeep.commandPaths = {owl::Paths::command(), owl::Paths::userCommand()};
+    if (const auto packagedCommand = owl::hostSetupPaths(shell.bundlePath()).packagedCommand) {
+        upkeep.commandPaths.push_back(*packagedCommand);
+    }
     upkeep.makeUpdater = [&](std::function<bool()> canRelaunch) -> std::unique_ptr<owl::UpdateAdapter> {
         return std::make_unique<owl::Updater>(owl::UpdaterRoles{updateFramework, loop, browser},
                                               std::move(canRelaunch), owl::testMode());
