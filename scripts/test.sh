@@ -7,6 +7,12 @@ scripts/deps.sh
 scripts/check-layers.sh
 scripts/build.sh dev
 ctest --preset dev -j2
+# The pmset helper against a real logind and polkit: root's holder, a user's own one, a refused session.
+if [ "$(id -u)" -eq 0 ]; then
+  scripts/verify-logind.sh
+else
+  echo "verify-logind: skipped, it needs root to start its own bus, polkitd, logind and accounts"
+fi
 scripts/build.sh asan
 ctest --preset asan -j2
 # The work queue, the log, the child-process runners, the controller and its simulated day under
