@@ -94,7 +94,8 @@ void Controller::applicationDidFinishLaunching() {
             commands = {Paths::command(), Paths::userCommand()};
         }
         menuBar_ = std::make_unique<MenuBar>(
-            MenuRoles{*this, *menu.statusItem, *menu.pasteboard, *menu.about, *menu.login}, std::move(commands));
+            MenuRoles{*this, *menu.statusItem, *menu.pasteboard, *menu.about, *menu.login},
+            std::move(commands));
     }
 
     network_ = std::make_unique<NetworkWatch>(platform_.network, platform_.loop, [this](bool online) {
@@ -133,7 +134,10 @@ void Controller::firstRunDecision() {
     SetupFlow* setup = parts_.upkeep.setup;
     bool show = hasArgument(setupArgument);
     if (!show && setup) {
-        show = (!Prefs::setupShown(platform_.preferences) && !setup->setupComplete()) ||
+        // Never shown: also where switching works already (the session's own inhibitor) but the
+        // command and opening at login are still to offer.
+        show = (!Prefs::setupShown(platform_.preferences) &&
+                (!setup->setupComplete() || setup->offerInstallCommand())) ||
                setup->offerSetupAgain();
     }
     if (show) {

@@ -55,6 +55,7 @@ TEST_F(ControllerLaunch, FirstRunShowsSetupOrRevealsTheIcon) {
         bool setupShown;
         bool showsSetup;
         bool offersUpdate;
+        bool offerCommand = false;
     };
     const std::vector<Case> cases = {
         {"never shown, not complete", {}, false, false, false, false, true, false},
@@ -62,12 +63,15 @@ TEST_F(ControllerLaunch, FirstRunShowsSetupOrRevealsTheIcon) {
         {"--setup although complete", {"--setup", "--reveal"}, true, true, false, true, true, false},
         {"offer again", {}, true, true, true, true, true, false},
         {"complete", {"--reveal"}, false, true, false, false, false, true},
+        {"never shown, switching works, no command yet", {}, false, true, false, false, true, false, true},
+        {"shown before, switching works, no command yet", {}, true, true, false, true, false, true, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setup = FakeSetupFlow{};
         setup.complete = c.complete;
         setup.offerAgain = c.offerAgain;
+        setup.installCommand = c.offerCommand;
         Prefs::setSetupShown(prefs(), c.setupShown);
         updateOffers = 0;
         launch(c.arguments);
