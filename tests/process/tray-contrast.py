@@ -6,9 +6,10 @@ private folders; takes screenshots with xwd until the glyph shows, then measures
 the panel and the pixels that differ from it. Exits 77 (skipped) when a tool is missing, 1 when the
 glyph cannot be seen well enough (contrast under 3:1) on either panel.
 
-Not yet part of the suite: without a compositor Qt fills the embedded icon window black, so the
-pixels that differ from a dark panel are mostly that square, not the glyph.
-Run by hand: tests/process/tray-contrast.py build/dev/Owlstay.app/Contents/MacOS/Owlstay
+No compositor runs, as under many openbox and tint2 setups: the icon then brings the panel's colour
+itself, or the tray would show its transparent pixels as a black square. A square of the icon's whole
+size (22 x 22 pixels) differing from the panel is therefore no glyph, and fails too.
+Usage: tests/process/tray-contrast.py build/dev/Owlstay.app/Contents/MacOS/Owlstay
 """
 import os, shutil, struct, subprocess, sys, tempfile, time
 
@@ -122,21 +123,23 @@ def run(name, colour):
                        XDG_CONFIG_HOME=os.path.join(work, "config"), OWL_DRY_SLEEP="1",
                        OWL_SUPPORT_DIR=os.path.join(work, "support"))
         procs.append(subprocess.Popen([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # The app looks at the panel once the tray has embedded its icon (after 1.5 s and 5 s): what a
+        # user sees after that is what counts.
         best = (None, None, 0)
-        deadline = time.time() + 20
-        while time.time() < deadline:
+        started = time.time()
+        while time.time() < started + 20:
             time.sleep(0.5)
             taken = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True)
             shot = taken.stdout
             if len(shot) < 100:
                 continue
             best = measure(shot)
-            if best[1] is not None and best[1] >= 3.0:
+            if time.time() > started + 7 and best[1] is not None:
                 break
         panel, ratio, count = best
         print("%s panel %s: %d glyph pixels, contrast %s" % (name, panel, count,
                                                              "none" if ratio is None else "%.2f:1" % ratio))
-        return ratio is not None and ratio >= 3.0
+        return ratio is not None and ratio >= 3.0 and count < 22 * 22 * 0.9
     finally:
         for p in reversed(procs):
             p.terminate()

@@ -20,8 +20,10 @@
 
 #include <xcb/xcb.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace owl {
 
@@ -84,9 +86,33 @@ std::optional<TrayInk::Rgb> trayForeground() {
     return found;
 }
 
-// The panel's colour behind the icon: the icon window's corners, where the glyph never reaches, as
-// they show on screen. Absent when the icon has no place on a screen (a StatusNotifierItem host).
-std::optional<TrayInk::Rgb> panelBehind(const QRect& icon) {
+// Whether a compositing manager runs on the X11 display (it owns _NET_WM_CM_S0); without one, an
+// XEmbed tray shows an icon's transparent pixels black.
+bool compositing() {
+    const auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (x11 == nullptr || x11->connection() == nullptr) {
+        return true; // not X11: nothing to make up for
+    }
+    xcb_connection_t* connection = x11->connection();
+    auto* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 1, 14, "_NET_WM_CM_S0"), nullptr);
+    const xcb_atom_t selection = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
+    std::free(reply);
+    if (selection == XCB_ATOM_NONE) {
+        return false;
+    }
+    auto* owner =
+        xcb_get_selection_owner_reply(connection, xcb_get_selection_owner(connection, selection), nullptr);
+    const bool found = owner != nullptr && owner->owner != XCB_NONE;
+    std::free(owner);
+    return found;
+}
+
+// The panel's colour around the icon: just outside the icon window on each side, within the tray's
+// spacing, as it shows on screen; the colour most sides agree on. The icon window itself may show
+// black where a tray without a compositor leaves it unpainted. Absent when the icon has no place on a
+// screen (a StatusNotifierItem host).
+std::optional<TrayInk::Rgb> panelAround(const QRect& icon) {
     if (!icon.isValid() || icon.width() < 4 || icon.height() < 4) {
         return std::nullopt;
     }
@@ -94,20 +120,27 @@ std::optional<TrayInk::Rgb> panelBehind(const QRect& icon) {
     if (screen == nullptr) {
         return std::nullopt;
     }
-    const QRect local = icon.translated(-screen->geometry().topLeft());
-    const QImage shot = screen->grabWindow(0, local.x(), local.y(), local.width(), local.height()).toImage();
-    if (shot.isNull() || shot.width() < 2 || shot.height() < 2) {
+    const QRect around = icon.adjusted(-2, -2, 2, 2).translated(-screen->geometry().topLeft());
+    const QImage shot =
+        screen->grabWindow(0, around.x(), around.y(), around.width(), around.height()).toImage();
+    if (shot.width() != around.width() || shot.height() != around.height()) {
         return std::nullopt;
     }
-    double r = 0, g = 0, b = 0;
-    for (const QPoint corner : {QPoint(0, 0), QPoint(shot.width() - 1, 0), QPoint(0, shot.height() - 1),
-                                QPoint(shot.width() - 1, shot.height() - 1)}) {
-        const QColor colour = shot.pixelColor(corner);
-        r += colour.redF() / 4;
-        g += colour.greenF() / 4;
-        b += colour.blueF() / 4;
+    const int w = shot.width(), h = shot.height();
+    std::vector<QRgb> sides;
+    for (const QPoint at : {QPoint(0, h / 2), QPoint(w - 1, h / 2), QPoint(w / 2, 0), QPoint(w / 2, h - 1)}) {
+        sides.push_back(shot.pixel(at));
     }
-    return TrayInk::Rgb{r, g, b};
+    QRgb best = sides.front();
+    long most = 0;
+    for (const QRgb colour : sides) {
+        const long count = std::count(sides.begin(), sides.end(), colour);
+        if (count > most) {
+            most = count;
+            best = colour;
+        }
+    }
+    return TrayInk::Rgb{qRed(best) / 255.0, qGreen(best) / 255.0, qBlue(best) / 255.0};
 }
 
 } // namespace
@@ -168,15 +201,18 @@ void QtStatusItem::setImage(std::string_view symbol) {
     repaint();
     if (!tray_.isVisible()) {
         tray_.show();
-        // The tray embeds the icon a moment after it is shown; only then is the panel behind it known.
-        QTimer::singleShot(1500, &tray_, [this] {
-            const QColor before = ink_;
-            const bool outlinedBefore = outline_;
-            chooseInk();
-            if (ink_ != before || outline_ != outlinedBefore) {
-                repaint();
-            }
-        });
+        // The tray embeds the icon a moment after it is shown; only then is the panel around it known.
+        for (const int ms : {1500, 5000}) {
+            QTimer::singleShot(ms, &tray_, [this] {
+                const QColor before = ink_;
+                const bool outlinedBefore = outline_;
+                const auto backingBefore = backing_;
+                chooseInk();
+                if (ink_ != before || outline_ != outlinedBefore || backing_ != backingBefore) {
+                    repaint();
+                }
+            });
+        }
     }
     if (!reportedNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
         reportedNoTray_ = true;
@@ -186,15 +222,25 @@ void QtStatusItem::setImage(std::string_view symbol) {
 
 void QtStatusItem::repaint() {
     if (!symbol_.empty()) {
-        tray_.setIcon(statusIcon(symbol_, ink_, outline_));
+        tray_.setIcon(statusIcon(symbol_, ink_, outline_, backing_));
     }
 }
 
 void QtStatusItem::chooseInk() {
     const auto hint = trayForeground();
-    const auto behind = hint ? std::nullopt : panelBehind(tray_.geometry());
+    const auto behind = panelAround(tray_.geometry());
     const TrayInk::Choice choice = TrayInk::choose(hint, behind);
     const QColor ink = QColor::fromRgbF(float(choice.ink.r), float(choice.ink.g), float(choice.ink.b));
+    std::optional<QColor> backing;
+    if (behind && !compositing()) {
+        backing = QColor::fromRgbF(float(behind->r), float(behind->g), float(behind->b));
+    }
+    if (backing != backing_) {
+        log(backing ? "tray: no compositor, so the icon brings the panel's colour " +
+                          backing->name().toStdString()
+                    : std::string("tray: the icon is drawn on a transparent background"));
+        backing_ = backing;
+    }
     if (ink != ink_ || choice.outline != outline_) {
         log("tray: glyph in " + ink.name().toStdString() +
             (hint     ? std::string(", the tray's colour")

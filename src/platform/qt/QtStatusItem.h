@@ -63,6 +63,7 @@ private:
     std::string symbol_;
     QColor ink_;
     bool outline_ = false;
+    std::optional<QColor> backing_; // the panel's colour, painted under the glyph without a compositor
     std::unique_ptr<QObject> paletteWatch_;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;

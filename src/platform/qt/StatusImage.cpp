@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
 #include <cmath>
 
 namespace owl {
@@ -64,7 +65,8 @@ QImage filled(QImage mask, const QColor& ink) {
 
 } // namespace
 
-QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline) {
+QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline,
+                 const std::optional<QColor>& backing) {
     QIcon icon;
     for (double scale : {1.0, 2.0}) {
         const QImage mask = statusMask(symbol, scale);
@@ -88,9 +90,21 @@ QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline) {
             painter.end();
             image = framed;
         }
+        if (backing) {
+            const int side = std::max(image.width(), image.height());
+            QImage square(side, side, QImage::Format_ARGB32_Premultiplied);
+            square.setDevicePixelRatio(image.devicePixelRatio());
+            square.fill(*backing);
+            QPainter painter(&square);
+            painter.drawImage(QPointF((side - image.width()) / 2.0, (side - image.height()) / 2.0) /
+                                  image.devicePixelRatio(),
+                              image);
+            painter.end();
+            image = square;
+        }
         icon.addPixmap(QPixmap::fromImage(image));
     }
-    icon.setIsMask(!outline);
+    icon.setIsMask(!outline && !backing);
     return icon;
 }
 

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QImage>
 
+#include <optional>
 #include <string_view>
 
 namespace owl {
@@ -15,7 +16,10 @@ QImage statusMask(std::string_view symbol, double scale);
 
 // The mask filled with ink, at 1x and 2x, flagged as a mask so a tray that tints templates may do so.
 // With outline the glyph gets a one-point dark rim, so it shows on a panel of any colour (and is no
-// longer a mask). A null icon for an unknown name.
-QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline = false);
+// longer a mask). With backing, the glyph sits centred on a square of that colour: an XEmbed tray
+// without a compositor shows an icon's transparent pixels black, so the icon brings the panel's
+// colour itself. A null icon for an unknown name.
+QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline = false,
+                 const std::optional<QColor>& backing = std::nullopt);
 
 } // namespace owl
