@@ -62,6 +62,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${OWL_SITE})
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "systemd, sudo, pkexec")
+# The SVG icon engine lets the tray icon go by its theme name, which StatusNotifierItem hosts recolour.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "systemd, sudo, pkexec, libqt6svg6, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

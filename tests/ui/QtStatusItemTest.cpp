@@ -93,7 +93,8 @@ protected:
         host.choices.hasBattery = true;
         host.choices.hasLid = true;
         test::writeFile(commandPath, "#!/bin/sh\n");
-        bar = std::make_unique<MenuBar>(MenuRoles{host, item, pasteboard, about, login}, std::vector<std::string>{commandPath});
+        bar = std::make_unique<MenuBar>(MenuRoles{host, item, pasteboard, about, login},
+                                        std::vector<std::string>{commandPath});
     }
 
     QMenu& menu() { return *item.menu(); }
@@ -276,6 +277,33 @@ TEST(StatusImage, EachSymbolIsATintedMaskOfTheGlyphSize) {
     EXPECT_GT(inkedPixels(question, QRect(7, 10, 3, 8)), 3);
     EXPECT_TRUE(statusMask("star", 1).isNull());
     EXPECT_TRUE(statusIcon("star", Qt::black).isNull());
+}
+
+TEST(StatusImage, OnAKnownPanelColourTheIconIsASquareOfThatColourWithTheGlyphOnIt) {
+    const QColor panel(30, 30, 30);
+    const QIcon icon = statusIcon("moon", Qt::white, false, panel);
+    EXPECT_FALSE(icon.isMask());
+    const QImage image = icon.pixmap(QSize(20, 20), 1.0).toImage();
+    ASSERT_EQ(image.width(), image.height()) << "a square fills the tray's square icon window";
+    EXPECT_EQ(QColor(image.pixel(0, 0)), panel);
+    EXPECT_EQ(QColor(image.pixel(0, image.height() - 1)), panel);
+    EXPECT_EQ(qAlpha(image.pixel(0, 0)), 255) << "no transparent pixel a tray could show black";
+    EXPECT_GT(inkedPixels(statusMask("moon", 1), statusMask("moon", 1).rect()), 20);
+}
+
+TEST(StatusImage, EachPictureHasASymbolicIconInTheThemeWeInstall) {
+    QIcon::setThemeSearchPaths({OWL_ICONS, "/usr/share/icons"}); // the index is the system's hicolor one
+    QIcon::setThemeName("hicolor");
+    for (const auto& [symbol, name] :
+         {std::pair{"sun", "app.owlstay-awake-symbolic"}, std::pair{"moon", "app.owlstay-asleep-symbolic"},
+          std::pair{"questionmark.circle", "app.owlstay-unknown-symbolic"}}) {
+        EXPECT_EQ(themedStatusName(symbol), name);
+        EXPECT_TRUE(QIcon::hasThemeIcon(name)) << name;
+        const QIcon themed = QIcon::fromTheme(name);
+        EXPECT_EQ(themed.name(), name) << "the name a StatusNotifierItem host is given";
+        EXPECT_FALSE(themed.pixmap(22, 22).isNull()) << name;
+    }
+    EXPECT_TRUE(themedStatusName("star").isEmpty());
 }
 
 } // namespace

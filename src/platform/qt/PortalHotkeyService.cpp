@@ -103,7 +103,8 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     }
     // The version property says whether this desktop's portal has global shortcuts at all. The
     // answer may come from this process's own bus objects, so events run while it is awaited.
-    QDBusMessage get = QDBusMessage::createMethodCall(portal, portalPath, "org.freedesktop.DBus.Properties", "Get");
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(portal, portalPath, "org.freedesktop.DBus.Properties", "Get");
     get << shortcutsInterface << QStringLiteral("version");
     const QDBusMessage version = bus_.call(get, QDBus::BlockWithGui, 3000);
     if (version.type() != QDBusMessage::ReplyMessage) {
@@ -117,13 +118,14 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     }
     bus_.connect(portal, portalPath, shortcutsInterface, "Activated", this,
                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
-    QDBusMessage create = QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "CreateSession");
+    QDBusMessage create =
+        QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "CreateSession");
     create << QVariantMap{{"handle_token", token}, {"session_handle_token", QStringLiteral("owlstay")}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(create), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         if (done->isError()) {
-            log("hotkey: the desktop portal refused a shortcut session (" + done->error().name().toStdString() +
-                ")");
+            log("hotkey: the desktop portal refused a shortcut session (" +
+                done->error().name().toStdString() + ")");
         }
         done->deleteLater();
     });
@@ -134,16 +136,19 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
 
 void PortalHotkeyService::sessionCreated(uint response, const QVariantMap& results) {
     if (response != 0) {
-        log("hotkey: the desktop portal gave no shortcut session (response " + std::to_string(response) + ")");
+        log("hotkey: the desktop portal gave no shortcut session (response " + std::to_string(response) +
+            ")");
         return;
     }
     session_ = results.value("session_handle").toString();
     const QString token = QStringLiteral("owlstay_bind");
     listenForResponse(token, SLOT(shortcutsBound(uint, QVariantMap)));
     const QList<PortalShortcut> shortcuts{
-        {shortcutId, {{"description", QStringLiteral("Switch keeping awake with the lid closed")},
-                      {"preferred_trigger", trigger_}}}};
-    QDBusMessage bind = QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "BindShortcuts");
+        {shortcutId,
+         {{"description", QStringLiteral("Switch keeping awake with the lid closed")},
+          {"preferred_trigger", trigger_}}}};
+    QDBusMessage bind =
+        QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "BindShortcuts");
     bind << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{"handle_token", token}};
     bus_.asyncCall(bind);
@@ -161,7 +166,8 @@ void PortalHotkeyService::shortcutsBound(uint response, const QVariantMap& resul
             shown = shortcut.properties.value("trigger_description").toString();
         }
     }
-    log("hotkey: the desktop bound " + label_ + (shown.isEmpty() ? std::string() : " as " + shown.toStdString()));
+    log("hotkey: the desktop bound " + label_ +
+        (shown.isEmpty() ? std::string() : " as " + shown.toStdString()));
 }
 
 void PortalHotkeyService::activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,

@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -146,6 +148,10 @@ std::optional<TrayInk::Rgb> panelAround(const QRect& icon) {
 } // namespace
 
 QtStatusItem::QtStatusItem() {
+    // Qt hands the icon to a StatusNotifierItem host when a watcher runs on the session bus.
+    if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected() && bus.interface()) {
+        statusNotifier_ = bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+    }
     chooseInk();
     // A new palette often comes with a new panel colour.
     paletteWatch_ = std::make_unique<EventWatch>(QEvent::ApplicationPaletteChange, [this] {
@@ -221,9 +227,16 @@ void QtStatusItem::setImage(std::string_view symbol) {
 }
 
 void QtStatusItem::repaint() {
-    if (!symbol_.empty()) {
-        tray_.setIcon(statusIcon(symbol_, ink_, outline_, backing_));
+    if (symbol_.empty()) {
+        return;
     }
+    // Such a host takes an icon name and recolours a symbolic icon to its panel, which the app cannot
+    // see; the drawn one stays for XEmbed trays and where the icons are not installed.
+    if (const QString name = themedStatusName(symbol_); statusNotifier_ && QIcon::hasThemeIcon(name)) {
+        tray_.setIcon(QIcon::fromTheme(name));
+        return;
+    }
+    tray_.setIcon(statusIcon(symbol_, ink_, outline_, backing_));
 }
 
 void QtStatusItem::chooseInk() {

@@ -64,6 +64,7 @@ private:
     QColor ink_;
     bool outline_ = false;
     std::optional<QColor> backing_; // the panel's colour, painted under the glyph without a compositor
+    bool statusNotifier_ = false;   // a StatusNotifierItem host shows the icon, not an XEmbed tray
     std::unique_ptr<QObject> paletteWatch_;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;

@@ -1,5 +1,7 @@
 #include "platform/qt/StatusImage.h"
 
+#include "base/Names.h"
+
 #include "platform/qt/GlyphPainter.h"
 #include "ui/GlyphGeometry.h"
 
@@ -106,6 +108,19 @@ QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline,
     }
     icon.setIsMask(!outline && !backing);
     return icon;
+}
+
+QString themedStatusName(std::string_view symbol) {
+    const std::string_view state = symbol == "sun"                   ? "awake"
+                                   : symbol == "moon"                ? "asleep"
+                                   : symbol == "questionmark.circle" ? "unknown"
+                                                                     : "";
+    if (state.empty()) {
+        return {};
+    }
+    return QString("%1-%2-symbolic")
+        .arg(QString::fromUtf8(Names::bundleID.data(), static_cast<int>(Names::bundleID.size())),
+             QString::fromUtf8(state.data(), static_cast<int>(state.size())));
 }
 
 } // namespace owl

@@ -22,4 +22,8 @@ QImage statusMask(std::string_view symbol, double scale);
 QIcon statusIcon(std::string_view symbol, const QColor& ink, bool outline = false,
                  const std::optional<QColor>& backing = std::nullopt);
 
+// The icon theme's name for the picture: the installed symbolic icons a StatusNotifierItem host
+// recolours to its panel ("app.owlstay-awake-symbolic" for the sun). Empty for an unknown name.
+QString themedStatusName(std::string_view symbol);
+
 } // namespace owl
