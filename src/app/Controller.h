@@ -204,6 +204,8 @@ private:
     void finishRestore(bool restored, bool leftOver);
     std::string startedLine(int hotkeyStatus, const std::optional<Forecast>& forecast) const;
     void reveal();
+    // Says once that the desktop has no tray, and what to do; true when it did now.
+    bool sayNoTrayOnce();
     void firstRunDecision();
     void updateWaiting();
     std::optional<std::string> trackAway(std::optional<bool> lidClosed, bool sleepDisabled);
@@ -233,6 +235,7 @@ private:
     bool statusFailed_ = false;
     // This run switched sleep off: quit restores it even when the marker could not be saved.
     bool switchedOnHere_ = false;
+    bool saidNoTray_ = false;
     // A poll is queued and has not begun gathering; more requests until then join it.
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
     // A hold file was seen since the setting was last read as off: the command's sessions can end,

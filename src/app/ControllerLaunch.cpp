@@ -128,6 +128,23 @@ void Controller::applicationDidFinishLaunching() {
     });
 
     firstRunDecision();
+    // Once the tray had time to answer: a desktop without one gets told what to do.
+    platform_.loop.postAfter(2.0, [weak] {
+        if (const auto self = weak.lock(); self && *self) {
+            (*self)->sayNoTrayOnce();
+        }
+    });
+}
+
+bool Controller::sayNoTrayOnce() {
+    if (saidNoTray_ || !menuBar_ || !menuBar_->trayMissing()) {
+        return false;
+    }
+    saidNoTray_ = true;
+    log("tray: no tray on this desktop, said so in a notice");
+    hud_.show(std::string(Copy::noTrayTitle), Copy::noTrayMessage(hotkey_.isRegistered()), awake_ == true,
+              false, 12.0);
+    return true;
 }
 
 void Controller::firstRunDecision() {
@@ -169,6 +186,9 @@ void Controller::revealIcon(double delay) {
 }
 
 void Controller::reveal() {
+    if (sayNoTrayOnce()) {
+        return;
+    }
     const IconVisibility visibility = menuBar_ ? menuBar_->iconVisibility() : IconVisibility::hidden;
     const std::optional<ScreenRect> frame = menuBar_ ? menuBar_->iconFrame() : std::nullopt;
     std::string line = "icon: " + std::string(iconVisibilityText(visibility));

@@ -39,6 +39,8 @@ public:
     virtual std::optional<IconFacts> iconFacts() const = 0;
     // The icon window's screen rectangle; absent when unknown.
     virtual std::optional<ScreenRect> iconFrame() const = 0;
+    // Whether the desktop has nowhere to show the icon at all (no tray, no StatusNotifierItem host).
+    virtual bool hostMissing() const { return false; }
 };
 
 } // namespace owl

@@ -248,6 +248,14 @@ std::string unknownMessage(bool hotkeyWorks, PathLayout which) {
          hotkeyWorks ? join({hotkey.macOS, " still works."}) : "Quit another menu bar app to make room."});
 }
 
+std::string noTrayMessage(bool hotkeyWorks) {
+    return join({Names::display,
+                 " is running, but this desktop shows no tray icons. On GNOME, turn on the AppIndicator "
+                 "extension; elsewhere, add a system tray to the panel. Meanwhile, starting ",
+                 Names::display, " again opens its menu",
+                 hotkeyWorks ? join({", and ", hotkey.xdg, " switches it."}) : std::string(".")});
+}
+
 const std::string& installsWhenOff() {
     static const std::string made = join({"It installs once ", Names::display, " is off."});
     return made;
@@ -583,6 +591,9 @@ std::vector<std::string> everyText(PathLayout which) {
                                  std::string(loginAgent.in(which)),
                                  std::string(keepingAwake.in(which)),
                                  std::string(noMenuBar.in(which))};
+    all.emplace_back(noTrayTitle);
+    all.push_back(noTrayMessage(true));
+    all.push_back(noTrayMessage(false));
     for (const auto& choice : hourChoices()) {
         all.push_back(choice.second);
     }

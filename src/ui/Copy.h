@@ -244,6 +244,9 @@ inline constexpr LayoutText loginAgent{"the LaunchAgent", "the systemd user unit
 // What the keep-awake token and the lid inhibitor give as their reason.
 inline constexpr LayoutText keepingAwake{"Keeping the Mac awake with the lid closed",
                                          "Keeping this computer awake with the lid closed"};
+// A desktop with no tray at all (only on Linux: the Mac always has its menu bar).
+inline constexpr std::string_view noTrayTitle = "No tray on this desktop";
+std::string noTrayMessage(bool hotkeyWorks);
 inline constexpr LayoutText noMenuBar{"(no menu bar: the status item could not be made)",
                                       "(no tray: the tray icon could not be made)"};
 

@@ -13,8 +13,8 @@
 #include "ui/Copy.h"
 #include "ui/LoginSwitch.h"
 
-#include <cctype>
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 namespace owl {
@@ -194,6 +194,10 @@ IconVisibility MenuBar::iconVisibility() const {
         return IconVisibility::unknown;
     }
     return judgeIconVisibility(facts->majorVersion, facts->windowVisible, facts->midpointOnScreen);
+}
+
+bool MenuBar::trayMissing() const {
+    return roles_.statusItem.hostMissing();
 }
 
 std::optional<ScreenRect> MenuBar::iconFrame() const {

@@ -52,6 +52,8 @@ public:
     IconVisibility iconVisibility() const;
     // The icon's screen rectangle; absent when it has no window.
     std::optional<ScreenRect> iconFrame() const;
+    // The desktop has no tray to show the icon in.
+    bool trayMissing() const;
 
     // The model, for presentations and tests.
     const Menu& menu() const { return menu_; }

@@ -111,6 +111,33 @@ TEST_F(ControllerLaunch, RevealPointsAtTheIcon) {
     EXPECT_EQ(takeNotices().front().rfind("Owlstay is running | ", 0), 0u);
 }
 
+TEST_F(ControllerLaunch, ADesktopWithoutATrayIsToldOnceWhatToDo) {
+    statusItem.noHost = true;
+    launch();
+    takeNotices();
+    pass(3);
+    const Lines notices = takeNotices();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices.front().rfind("No tray on this desktop | Owlstay is running, but this desktop shows no "
+                                    "tray icons. On GNOME, turn on the AppIndicator extension",
+                                    0),
+              0u)
+        << notices.front();
+    EXPECT_TRUE(logged("tray: no tray on this desktop, said so in a notice"));
+
+    // Starting it again reveals as before; the notice is not repeated.
+    controller->applicationShouldHandleReopen();
+    pass(1);
+    EXPECT_EQ(takeNotices().front().rfind("Owlstay is running | ", 0), 0u);
+
+    // With a tray, nothing is said.
+    statusItem.noHost = false;
+    launch();
+    takeNotices();
+    pass(3);
+    EXPECT_EQ(takeNotices(), Lines{});
+}
+
 TEST_F(ControllerLaunch, MenuOpeningRetriesTheHotkeyAndPolls) {
     fake.hotkeys.statuses = {-9878};
     launch();

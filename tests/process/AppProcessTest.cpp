@@ -41,6 +41,23 @@ TEST_F(AppProcess, InterruptQuitsCleanlyAndFreesTheClaim) {
     EXPECT_EQ(next.wait(10s), 0);
 }
 
+TEST_F(AppProcess, WithoutATrayItSaysSoOnceAndStartingItAgainOpensTheMenuInAWindow) {
+    auto offscreen = env(); // a screen, but no tray on it
+    offscreen["QT_QPA_PLATFORM"] = "offscreen";
+    offscreen["OWL_DRY_CLOSE_SETUP"] = "0"; // the first start's setup window closes at once
+    test::ChildProcess app(OWL_APP, {}, offscreen);
+    ASSERT_TRUE(test::eventually([&] { return logHas("pop-up: No tray on this desktop"); }, 10s)) << logText();
+    EXPECT_TRUE(logHas("tray: no tray on this desktop, said so in a notice"));
+
+    test::ChildProcess again(OWL_APP, {}, offscreen);
+    EXPECT_EQ(again.wait(10s), 0);
+    EXPECT_TRUE(test::eventually([&] { return logHas("the menu opens in a window"); }, 10s)) << logText();
+    const std::string text = logText();
+    EXPECT_EQ(text.find("pop-up: No tray"), text.rfind("pop-up: No tray")) << "said once";
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
     // pmset keeps the setting in a file; sudo runs what the rule would allow; there is no lid.
     const auto vars = scriptedSleep(true);

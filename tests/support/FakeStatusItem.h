@@ -21,6 +21,7 @@ public:
     void sync() override { ++syncs; }
     std::optional<IconFacts> iconFacts() const override { return facts; }
     std::optional<ScreenRect> iconFrame() const override { return frame; }
+    bool hostMissing() const override { return noHost; }
 
     // Opens the menu as the user would.
     void open() { willOpen(); }
@@ -36,6 +37,7 @@ public:
         return true;
     }
 
+    bool noHost = false;
     Menu* menu = nullptr;
     std::function<void()> willOpen;
     std::vector<std::string> images;

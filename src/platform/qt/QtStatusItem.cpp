@@ -299,6 +299,10 @@ void QtStatusItem::popUp() {
     root->popup(frame.isEmpty() ? QCursor::pos() : frame.bottomLeft());
 }
 
+bool QtStatusItem::hostMissing() const {
+    return !QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 std::optional<IconFacts> QtStatusItem::iconFacts() const {
     if (!QSystemTrayIcon::isSystemTrayAvailable() || !tray_.isVisible()) {
         return std::nullopt;

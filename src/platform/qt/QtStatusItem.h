@@ -33,6 +33,7 @@ public:
     void attach(Menu& menu, std::function<void()> willOpen) override;
     void sync() override;
     std::optional<IconFacts> iconFacts() const override;
+    bool hostMissing() const override;
     std::optional<ScreenRect> iconFrame() const override;
 
     // Where no tray shows the icon, a small window keeps the app reachable: the status line and a
