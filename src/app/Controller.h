@@ -85,6 +85,9 @@ struct ControllerParts {
     Inhibitors* inhibitors = nullptr;
     // Keeps the screen on while awake when asked to; none: the choice has no effect.
     ScreenKeeper* screen = nullptr;
+    // Whether the Wi-Fi router is a phone's hotspot, read on the full poll (work queue); empty: the
+    // router query tool is asked.
+    std::function<std::optional<bool>()> readHotspot = nullptr;
 };
 
 // The one owner of the app's state: switching, the poll and its guards, launch restoration and quit,

@@ -45,7 +45,8 @@ void Controller::requestPoll() {
     const bool full = polls_ % 6 == 1;
     parts_.work.async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
                        &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full,
-                       waiting = pollWaiting_, inhibitors = parts_.inhibitors] {
+                       waiting = pollWaiting_, inhibitors = parts_.inhibitors,
+                       readHotspot = parts_.readHotspot] {
         waiting->store(false);
         PollInputs inputs;
         inputs.sleepDisabled = sleep.readSleepDisabled();
@@ -55,7 +56,7 @@ void Controller::requestPoll() {
         inputs.holdFiles = Holds::readAll(holdsFolder);
         inputs.full = full;
         if (full) {
-            inputs.hotspot = hotspotActive(tools);
+            inputs.hotspot = readHotspot ? readHotspot() : hotspotActive(tools);
             if (inhibitors) {
                 inputs.inhibitors = inhibitors->list();
             }

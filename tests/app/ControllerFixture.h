@@ -59,7 +59,7 @@ protected:
         controller = std::make_unique<Controller>(
             ControllerParts{fake.platform, machine, work, activity, browser, files(),
                             MenuParts{&statusItem, &pasteboard, &about, &login}, upkeep, std::move(arguments),
-                            &inhibitors, &screen});
+                            &inhibitors, &screen, {}});
     }
 
     // Makes the controller, launches it and lets the launch restoration and the first poll finish.

@@ -1,6 +1,7 @@
 #include "platform/linux/DefaultGateway.h"
 
 #include "platform/linux/SysfsFiles.h"
+#include "system/Hotspot.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -95,6 +96,15 @@ std::optional<std::string> defaultGateway(const std::string& root, const std::st
         return std::nullopt;
     }
     return std::string(text);
+}
+
+std::optional<bool> hotspotFromRoutes(const std::string& root) {
+    if (!std::ifstream(root + "/proc/net/route")) {
+        return std::nullopt;
+    }
+    const auto interface = interfaceFor(root, "en0");
+    const auto router = interface ? defaultGateway(root, *interface) : std::nullopt;
+    return isHotspotRouter(router.value_or(""));
 }
 
 } // namespace owl

@@ -16,4 +16,8 @@ std::optional<std::string> interfaceFor(const std::string& root, const std::stri
 // route with the lowest metric); absent when the interface has none.
 std::optional<std::string> defaultGateway(const std::string& root, const std::string& interface);
 
+// Whether the Wi-Fi router is a phone's hotspot, read in this process as the ipconfig helper reads
+// it: absent when the routing table cannot be read or Wi-Fi has no router.
+std::optional<bool> hotspotFromRoutes(const std::string& root);
+
 } // namespace owl

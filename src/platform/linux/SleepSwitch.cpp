@@ -210,13 +210,14 @@ std::optional<pid_t> recordedPid(const std::string& folder) {
     return reading.record && reading.alive ? std::optional<pid_t>(reading.record->pid) : std::nullopt;
 }
 
-// The unrecorded holders of settings among logind's listing.
-std::vector<HolderRecord> unrecordedIn(const HelperSettings& settings, const std::string& listing) {
+// The unrecorded holders of settings among logind's inhibitors.
+std::vector<HolderRecord> unrecordedIn(const HelperSettings& settings,
+                                       const std::vector<ListedInhibitor>& listed) {
     std::vector<HolderRecord> found;
     const auto recorded = recordedPid(settings.stateFolder);
     const auto other = recordedPid(settings.otherFolder);
     const auto command = holderCommand(settings.tools.path("systemd-inhibit"));
-    for (const ListedInhibitor& entry : listedInhibitors(listing)) {
+    for (const ListedInhibitor& entry : listed) {
         // The name alone could be anyone's: the process must also be the holder command, run by
         // the holder's user, and logind must say the same user took the lock.
         const auto pid = static_cast<pid_t>(entry.pid);
@@ -242,10 +243,20 @@ std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings) {
     if (list.status != 0) {
         return {}; // no bus, no logind: nothing is held through it either
     }
-    return unrecordedIn(settings, list.output);
+    return unrecordedIn(settings, listedInhibitors(list.output));
 }
 
 std::optional<bool> sleepDisabled(const HelperSettings& settings) {
+    return sleepDisabled(settings, [&settings]() -> std::optional<std::vector<ListedInhibitor>> {
+        const RunResult list = listInhibitors(settings);
+        if (list.status != 0) {
+            return std::nullopt;
+        }
+        return listedInhibitors(list.output);
+    });
+}
+
+std::optional<bool> sleepDisabled(const HelperSettings& settings, const InhibitorLister& list) {
     const bool own = !settings.userFolder.empty() && settings.userFolder != settings.stateFolder;
     const auto root = sleepDisabledNow(settings.stateFolder);
     const auto mine = own ? sleepDisabledNow(settings.userFolder) : std::optional<bool>(false);
@@ -255,13 +266,13 @@ std::optional<bool> sleepDisabled(const HelperSettings& settings) {
     if (!root || !mine) {
         return std::nullopt;
     }
-    // One listing answers for both holders.
-    const RunResult list = listInhibitors(settings);
-    if (list.status != 0) {
+    // One listing answers for both holders; without logind nothing is held through it either.
+    const auto listed = list();
+    if (!listed) {
         return false;
     }
-    return !unrecordedIn(settings, list.output).empty() ||
-           (own && !unrecordedIn(settings.ownHolder(), list.output).empty());
+    return !unrecordedIn(settings, *listed).empty() ||
+           (own && !unrecordedIn(settings.ownHolder(), *listed).empty());
 }
 
 SwitchOutcome disableSleep(const HelperSettings& settings) {

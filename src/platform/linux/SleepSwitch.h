@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/linux/HelperSettings.h"
+#include "platform/linux/InhibitorList.h"
 #include "platform/linux/SleepHolder.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,7 +28,14 @@ std::vector<HolderRecord> unrecordedHolders(const HelperSettings& settings);
 
 // Whether sleep is disabled: a live recorded holder, root's or the caller's own, or else any
 // unrecorded one of either. Absent when a record cannot be read and no holder is known to be live.
+// logind's list comes from busctl.
 std::optional<bool> sleepDisabled(const HelperSettings& settings);
+
+// logind's inhibitors, asked only when no record settles it; absent when logind cannot be asked.
+using InhibitorLister = std::function<std::optional<std::vector<ListedInhibitor>>()>;
+
+// The same with logind's list from list (the app asks in its own process, with no child).
+std::optional<bool> sleepDisabled(const HelperSettings& settings, const InhibitorLister& list);
 
 // disablesleep 1: starts the holder unless a live one is recorded, and returns once logind lists its
 // inhibitor. A holder that fails or is not listed in time is ended and leaves no record.

@@ -15,9 +15,11 @@
 #include "install/Uninstaller.h"
 #include "install/Updater.h"
 #include "logic/Packaged.h"
+#include "platform/linux/DefaultGateway.h"
 #include "platform/linux/DetachedProcess.h"
 #include "platform/linux/HelperSettings.h"
 #include "platform/linux/IdleInhibitor.h"
+#include "platform/linux/InProcessSleepSwitch.h"
 #include "platform/linux/LinuxBundleFiles.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/LockFileCopies.h"
@@ -168,7 +170,23 @@ int main(int argc, char** argv) {
     owl::Platform platform{loop,    clock, notifications, copies,  shell,   tools,  hotkeys,  power,
                            network, admin, preferences,   notices, screens, sounds, localTime};
 
-    owl::SystemSleepSwitch sleep(tools, admin);
+    owl::SystemSleepSwitch helperSleep(tools, admin);
+    // The setting and the lid are read in this process as the bundle's pmset and ioreg read them, so a
+    // steady poll starts no child; a test's scripted stand-ins are run instead.
+    std::unique_ptr<owl::InProcessSleepSwitch> inProcessSleep;
+    const std::string helpers = shell.bundlePath() + "/Contents/Helpers/";
+    if (tools.path("pmset-read") == helpers + "pmset" && tools.path("ioreg") == helpers + "ioreg") {
+        inProcessSleep = std::make_unique<owl::InProcessSleepSwitch>(
+            helperSleep, owl::helperSettings(owl::processEnv), std::make_unique<owl::LogindInhibitors>());
+    }
+    // The router, likewise, from the routing table as the bundle's ipconfig reads it.
+    std::function<std::optional<bool>()> readHotspot;
+    if (tools.path("ipconfig") == helpers + "ipconfig") {
+        readHotspot = [root = owl::helperSettings(owl::processEnv).hostRoot] {
+            return owl::hotspotFromRoutes(root);
+        };
+    }
+    owl::SleepSwitch& sleep = inProcessSleep ? static_cast<owl::SleepSwitch&>(*inProcessSleep) : helperSleep;
     owl::LogindInhibitors inhibitors;
     owl::IdleInhibitor screen(tools.path("systemd-inhibit"));
     owl::ProcessActivity activity;
@@ -254,7 +272,7 @@ int main(int argc, char** argv) {
         }
         return std::make_unique<owl::Controller>(
             owl::ControllerParts{platform, sleep, work, activity, browser, owl::ControllerFiles{}, menu,
-                                 upkeep, arguments, &inhibitors, &screen});
+                                 upkeep, arguments, &inhibitors, &screen, readHotspot});
     };
     return owl::processEntry(platform, static_cast<int>(::getpid()), hooks);
 }

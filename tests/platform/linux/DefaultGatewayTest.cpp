@@ -1,4 +1,5 @@
 #include "platform/linux/DefaultGateway.h"
+#include "system/Hotspot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SysfsFixtures.h"
 #include "tests/support/TempDir.h"
@@ -58,9 +59,9 @@ std::pair<std::optional<int>, std::string> runIpconfig(const std::vector<std::st
     const std::string out = dir / "out";
     std::vector<std::string> shellArguments = {"-c", "exec \"$@\" >\"$0\" 2>&1", out, OWL_IPCONFIG};
     shellArguments.insert(shellArguments.end(), arguments.begin(), arguments.end());
-    test::ChildProcess child("/bin/sh", shellArguments,
-                             {{"OWL_DRY_SLEEP", root ? std::optional<std::string>("1") : std::nullopt},
-                              {"OWL_HOST_ROOT", root}});
+    test::ChildProcess child(
+        "/bin/sh", shellArguments,
+        {{"OWL_DRY_SLEEP", root ? std::optional<std::string>("1") : std::nullopt}, {"OWL_HOST_ROOT", root}});
     const auto status = child.wait(10s);
     return {status, test::readFile(out)};
 }
@@ -78,6 +79,23 @@ TEST(IpconfigTool, AnswersTheRouterOfTheWifiInterface) {
 
     TempDir empty;
     EXPECT_EQ(runIpconfig({"getoption", "en0", "router"}, empty.path()).first, 1);
+
+    // The app's own reading, in process, says what the tool's answer says.
+    TempDir home;
+    writeTree(home.path(),
+              {{"sys/class/net/wlan0/wireless/.keep", ""},
+               {"proc/net/route", std::string(routeTitles) +
+                                      "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n"}});
+    for (const auto& [where, expected] :
+         {std::pair{root.path(), std::optional<bool>(true)},
+          std::pair{home.path(), std::optional<bool>(false)}, std::pair{wired.path(), std::optional<bool>()},
+          std::pair{empty.path(), std::optional<bool>()}}) {
+        EXPECT_EQ(hotspotFromRoutes(where), expected) << where;
+        const auto [status, output] = runIpconfig({"getoption", "en0", "router"}, where);
+        EXPECT_EQ(hotspotFromRoutes(where),
+                  hotspotFromQuery(status.value_or(-1), output.substr(0, output.find('\n'))))
+            << where;
+    }
     EXPECT_EQ(runIpconfig({"getoption", "en0", "subnet_mask"}, root.path()).first, 1);
     EXPECT_EQ(runIpconfig({"getoption", "en0"}, root.path()).first, 64);
 }

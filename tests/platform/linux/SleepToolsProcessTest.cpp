@@ -1,9 +1,13 @@
 #include "base/Names.h"
 #include "logic/PmsetParsing.h"
+#include "platform/linux/InProcessSleepSwitch.h"
 #include "platform/linux/SleepHolder.h"
 #include "platform/linux/SleepSwitch.h"
+#include "system/ToolTable.h"
 #include "tests/platform/linux/SleepToolsFixture.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeInhibitors.h"
+#include "tests/support/FakeSleepSwitch.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +180,45 @@ TEST_F(SleepTools, AUserSwitchesWithAnOwnHolderWhereLogindGrantsIt) {
     EXPECT_FALSE(running(own->pid));
     EXPECT_EQ(pmsetReading(), false);
     EXPECT_EQ(pmset({"-g", "switch"}).output, "root\n") << "root always takes the root switch";
+}
+
+TEST_F(SleepTools, TheAppReadsInItsOwnProcessWhatTheHelpersReport) {
+    // The helpers' reading for this host, as the app makes it (no child).
+    HelperSettings settings;
+    settings.hostRoot = host.root();
+    settings.stateFolder = host.state();
+    settings.userFolder = host.ownState();
+    settings.user = ::getuid();
+    settings.holderOwner = ::geteuid();
+    settings.tools = withDryTools(linuxTools(""), host.tools());
+    auto logind = std::make_unique<test::FakeInhibitors>();
+    test::FakeInhibitors& listed = *logind;
+    test::FakeSleepSwitch helpers;
+    InProcessSleepSwitch app(helpers, settings, std::move(logind));
+
+    const auto agree = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(app.readSleepDisabled(), pmsetReading());
+        EXPECT_EQ(app.readLid(), lidFromRegistry(ioreg().output));
+    };
+    agree("nothing held, no lid");
+    EXPECT_EQ(app.readSleepDisabled(), false);
+    EXPECT_EQ(listed.asked, 2) << "no record settles it, so logind's list is asked, in process";
+
+    host.file("/proc/acpi/button/lid/LID0/state", "state:      closed\n");
+    ASSERT_EQ(pmset({"-a", "disablesleep", "1"}, asUser).status, 0);
+    agree("the own holder, lid closed");
+    EXPECT_EQ(app.readSleepDisabled(), true);
+    EXPECT_EQ(app.readLid(), (Lid{true, true}));
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}, asUser).status, 0);
+
+    host.file("/etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=ignore\n");
+    ASSERT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
+    agree("root's holder, closing the lid ignored");
+    EXPECT_EQ(app.readLid(), (Lid{true, false}));
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}).status, 0);
+    agree("off again");
+    EXPECT_TRUE(helpers.calls.empty()) << "reading never runs the helpers";
 }
 
 TEST_F(SleepTools, ASessionLogindRefusesIsSentToTheRootSwitch) {
