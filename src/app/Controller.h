@@ -166,6 +166,8 @@ private:
         std::vector<Hold> ended;
         // The events file's line, written before the before-sleep script; empty for the user's own.
         std::string event;
+        // When the switch was asked for (wall clock): what a command writes after it is not its to clear.
+        double requestedAt = 0;
     };
     // What a poll gathered on the work queue.
     struct PollInputs {
@@ -185,7 +187,8 @@ private:
     void finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded);
     void applySwitch(const SwitchRequest& request, const std::optional<Lid>& lid, bool prompted);
     void setTimer(std::optional<double> until, std::optional<int> hours);
-    void clearHolds(std::string_view via);
+    // Removes the hold files, or only those begun before writtenBefore, and forgets the holds.
+    void clearHolds(std::string_view via, std::optional<double> writtenBefore = std::nullopt);
     std::string reasonText(TurnOffReason reason) const;
     void keepActivity(bool on);
     std::optional<int> forecastPercent() const;

@@ -16,6 +16,8 @@
 #include "system/WorkQueue.h"
 #include "ui/Copy.h"
 
+#include <cmath>
+
 namespace owl {
 
 namespace {
@@ -112,7 +114,9 @@ void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
     runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours, {}, {}});
 }
 
-void Controller::runSwitch(const SwitchRequest& request) {
+void Controller::runSwitch(const SwitchRequest& asked) {
+    SwitchRequest request = asked;
+    request.requestedAt = platform_.clock.now();
     inFlight_ = request;
     // The work queue may outlive this controller: the task holds only what lives longer.
     parts_.work.async([&sleep = parts_.sleep, &loop = platform_.loop, self = self_, request,
@@ -199,8 +203,14 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     if (on) {
         saved = Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
     } else {
-        Prefs::clearEnabledMarker(prefs);
-        clearHolds(request.via);
+        // A command that switched on and wrote its marker and hold after this turn-off was asked for
+        // keeps them: they are its own, and its switch came last. (Whole seconds: the command's are.)
+        const double cutoff = std::floor(request.requestedAt);
+        const auto marker = Prefs::enabledMarker(prefs);
+        if (!(marker && marker->via == std::optional<std::string>("cli") && marker->at >= cutoff)) {
+            Prefs::clearEnabledMarker(prefs);
+        }
+        clearHolds(request.via, cutoff);
     }
     autoOffFailed_ = false;
     reason_ = request.reason ? std::optional<std::string>(reasonText(*request.reason)) : std::nullopt;
@@ -249,8 +259,16 @@ void Controller::setTimer(std::optional<double> until, std::optional<int> hours)
     picked_ = hours && until ? std::optional<PickedTimer>(PickedTimer{*hours, *until}) : std::nullopt;
 }
 
-void Controller::clearHolds(std::string_view via) {
-    Holds::removeAll(parts_.files.holds);
+void Controller::clearHolds(std::string_view via, std::optional<double> writtenBefore) {
+    if (!writtenBefore) {
+        Holds::removeAll(parts_.files.holds);
+    } else {
+        for (const Hold& hold : Holds::readAll(parts_.files.holds)) {
+            if (hold.since < *writtenBefore) {
+                Holds::remove(hold, parts_.files.holds);
+            }
+        }
+    }
     if (!holds_.empty()) {
         log("holds cleared: " + std::string(via));
     }

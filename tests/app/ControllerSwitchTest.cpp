@@ -43,6 +43,32 @@ TEST_F(ControllerSwitch, SwitchesOnAndOffFromTheMenu) {
     EXPECT_EQ(takeCalls(), Lines{"sudo 0 menu"});
 }
 
+// `owlstay on` that completes after the app's turn-off took effect, before the app has seen it done:
+// the command's switch came last, so its marker and hold are its own and stay.
+TEST_F(ControllerSwitch, ACommandThatSwitchesOnWhileATurnOffFinishesKeepsItsHoldAndMarker) {
+    launch();
+    switchOn();
+    writeHold(hold("before", 30));
+    poll();
+    fake.clock.advance(5);
+
+    controller->toggle("menu");
+    work.runAll(); // the switch has run; its result waits on the main loop
+    ASSERT_EQ(machine.disabled, false);
+    fake.clock.advance(1);
+    machine.disabled = true; // the command's own switch, then its marker and hold
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+    writeHold(hold("agent", 0));
+    settle();
+
+    EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "cli");
+    ASSERT_EQ(holdFiles().size(), 1u);
+    EXPECT_EQ(holdFiles()[0].id, "agent") << "the hold from before the turn-off is cleared with it";
+    poll();
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_EQ(controller->holds().size(), 1u) << "the command's session is kept, and ends keeping-awake";
+}
+
 TEST_F(ControllerSwitch, IgnoresSwitchesWhileBusyOrUnknown) {
     machine.readable = false;
     launch();

@@ -165,6 +165,12 @@ protected:
         if (reasonNow() || controller->autoOffFailed() || controller->busy() || !toolsWork()) {
             lastReason = now;
         }
+        // A released hold keeps it awake for the quiet time after its release, which the bound allows.
+        for (const Hold& h : holdFiles()) {
+            if (h.released && *h.released > lastReason) {
+                lastReason = *h.released;
+            }
+        }
         for (; linesSeen < log.lines().size(); ++linesSeen) {
             ASSERT_FALSE(log.lines()[linesSeen].empty()) << "a log line says something";
         }
