@@ -69,6 +69,27 @@ if missing:
     sys.exit(77)
 
 
+def start_xvfb(procs, log=subprocess.DEVNULL):
+    """Xvfb on a display it picks itself (-displayfd), so tests running at once never collide."""
+    import select
+    r, w = os.pipe()
+    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                  pass_fds=(w,), stderr=log))
+    os.close(w)
+    data = b""
+    deadline = time.time() + 15
+    while not data.endswith(b"\n") and time.time() < deadline:
+        if select.select([r], [], [], 0.5)[0]:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            data += chunk
+    os.close(r)
+    if not data.strip():
+        raise SystemExit("Xvfb did not start")
+    return ":" + data.decode().strip()
+
+
 def icon_name(address, sender):
     out = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=" + sender, "/StatusNotifierItem",
                           "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
@@ -86,14 +107,7 @@ try:
     address = daemon.stdout.readline().strip()
     record = os.path.join(work, "items")
     procs.append(subprocess.Popen([sys.executable, __file__, "--watcher", address, record]))
-    number = next(n for n in range(90, 400)
-                  if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n))
-    procs.append(subprocess.Popen(["Xvfb", ":%d" % number, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                                  stderr=subprocess.DEVNULL))
-    for _ in range(100):
-        if os.path.exists("/tmp/.X11-unix/X%d" % number):
-            break
-        time.sleep(0.05)
+    display = start_xvfb(procs)
     time.sleep(0.5)  # the watcher owns its name before the app looks for it
     runtime = os.path.join(work, "run")
     os.mkdir(runtime, 0o700)
@@ -107,7 +121,7 @@ try:
                 "printf ' SleepDisabled\\t\\t%%s\\n' \"$(cat '%s')\";;\n-a) echo \"$3\" > '%s';;\nesac\n"
                 % (state, state))
     os.chmod(os.path.join(tools, "pmset"), 0o755)
-    env = dict(os.environ, DISPLAY=":%d" % number, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb",
+    env = dict(os.environ, DISPLAY=display, DBUS_SESSION_BUS_ADDRESS=address, QT_QPA_PLATFORM="xcb",
                XDG_DATA_DIRS=os.path.join(SOURCE, "data") + ":/usr/share", XDG_RUNTIME_DIR=runtime,
                XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"),
                XDG_CONFIG_HOME=os.path.join(work, "config"), OWL_DRY_SLEEP="1", OWL_DRY_TOOLS=tools,

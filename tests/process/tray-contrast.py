@@ -92,20 +92,32 @@ def measure(shot):
     return panel, ratios[len(ratios) * 3 // 4], len(glyph)
 
 
+def start_xvfb(procs, log=subprocess.DEVNULL):
+    """Xvfb on a display it picks itself (-displayfd), so tests running at once never collide."""
+    import select
+    r, w = os.pipe()
+    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
+                                  pass_fds=(w,), stderr=log))
+    os.close(w)
+    data = b""
+    deadline = time.time() + 15
+    while not data.endswith(b"\n") and time.time() < deadline:
+        if select.select([r], [], [], 0.5)[0]:
+            chunk = os.read(r, 16)
+            if not chunk:
+                break
+            data += chunk
+    os.close(r)
+    if not data.strip():
+        raise SystemExit("Xvfb did not start")
+    return ":" + data.decode().strip()
+
+
 def run(name, colour):
     work = tempfile.mkdtemp(prefix="owl-tray-")
     procs = []
     try:
-        number = next(n for n in range(90, 400)
-                      if not os.path.exists("/tmp/.X%d-lock" % n) and not os.path.exists("/tmp/.X11-unix/X%d" % n))
-        display = ":%d" % number
-        xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "800x600x24", "-nolisten", "tcp"],
-                                stderr=open(os.path.join(work, "xvfb.log"), "w"))
-        procs.append(xvfb)
-        for _ in range(100):
-            if os.path.exists("/tmp/.X11-unix/X%d" % number) or xvfb.poll() is not None:
-                break
-            time.sleep(0.05)
+        display = start_xvfb(procs, open(os.path.join(work, "xvfb.log"), "w"))
         env = dict(os.environ, DISPLAY=display, HOME=work)
         env.pop("WAYLAND_DISPLAY", None)
         with open(os.path.join(work, "tint2rc"), "w") as f:
