@@ -28,6 +28,14 @@ CardText body(std::string_view text) {
     return CardText{cardPieces(text), TextSize::regular, TextTone::primary};
 }
 
+// Off and disabled where the app cannot open at login from where it runs.
+CardCheckBox loginBox(const LoginBoxState& login) {
+    if (login.readOnlyVolume) {
+        return CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLoginNeedsApplications()), false, false};
+    }
+    return CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLogin), login.checked, true};
+}
+
 CardText note(std::string_view text) {
     return CardText{cardPieces(text), TextSize::small, TextTone::secondary};
 }
@@ -59,13 +67,7 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
         card.title = Copy::finishSettingUp();
         card.rows.push_back(body(Copy::setupIntro()));
         card.rows.push_back(CardCheckBox{SetupBox::cli, cardPieces(Copy::installCommandBox()), true, true});
-        if (login.readOnlyVolume) {
-            card.rows.push_back(CardCheckBox{SetupBox::login,
-                                             cardPieces(Copy::openAtLoginNeedsApplications()), false, false});
-        } else {
-            card.rows.push_back(
-                CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLogin), login.checked, true});
-        }
+        card.rows.push_back(loginBox(login));
         card.rows.push_back(note(Copy::ruleNote));
         card.defaultButton = std::string(Copy::finishSetup);
         break;
@@ -75,13 +77,7 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
         card.rows.push_back(body(Copy::ownSetupIntro()));
         card.rows.push_back(
             CardCheckBox{SetupBox::cli, cardPieces(Copy::installOwnCommandBox()), true, true});
-        if (login.readOnlyVolume) {
-            card.rows.push_back(CardCheckBox{SetupBox::login,
-                                             cardPieces(Copy::openAtLoginNeedsApplications()), false, false});
-        } else {
-            card.rows.push_back(
-                CardCheckBox{SetupBox::login, cardPieces(Copy::openAtLogin), login.checked, true});
-        }
+        card.rows.push_back(loginBox(login));
         card.rows.push_back(CardCheckBox{SetupBox::ssh, cardPieces(Copy::sshBox), false, true});
         card.rows.push_back(note(Copy::sshNote));
         card.defaultButton = std::string(Copy::finishSetup);

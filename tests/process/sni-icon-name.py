@@ -10,6 +10,8 @@ Usage: tests/process/sni-icon-name.py build/dev/Owlstay.app/Contents/MacOS/Owlst
 """
 import os, shutil, signal, subprocess, sys, tempfile, time
 
+from xvfb import start_xvfb
+
 WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
 <method name="RegisterStatusNotifierItem"><arg type="s" direction="in"/></method>
 <method name="RegisterStatusNotifierHost"><arg type="s" direction="in"/></method>
@@ -67,27 +69,6 @@ except ImportError:
 if missing:
     print("skipped: needs " + ", ".join(missing))
     sys.exit(77)
-
-
-def start_xvfb(procs, log=subprocess.DEVNULL):
-    """Xvfb on a display it picks itself (-displayfd), so tests running at once never collide."""
-    import select
-    r, w = os.pipe()
-    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-                                  pass_fds=(w,), stderr=log))
-    os.close(w)
-    data = b""
-    deadline = time.time() + 15
-    while not data.endswith(b"\n") and time.time() < deadline:
-        if select.select([r], [], [], 0.5)[0]:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            data += chunk
-    os.close(r)
-    if not data.strip():
-        raise SystemExit("Xvfb did not start")
-    return ":" + data.decode().strip()
 
 
 def icon_name(address, sender):

@@ -13,6 +13,8 @@ Usage: tests/process/tray-contrast.py build/dev/Owlstay.app/Contents/MacOS/Owlst
 """
 import os, shutil, struct, subprocess, sys, tempfile, time
 
+from xvfb import start_xvfb
+
 APP = sys.argv[1]
 TOOLS = ["Xvfb", "openbox", "tint2", "xwd"]
 missing = [t for t in TOOLS if shutil.which(t) is None]
@@ -90,27 +92,6 @@ def measure(shot):
     ratios = sorted(contrast(p, panel) for p in glyph)
     # The glyph's body, not its anti-aliased rim: the ratio three quarters of the way up.
     return panel, ratios[len(ratios) * 3 // 4], len(glyph)
-
-
-def start_xvfb(procs, log=subprocess.DEVNULL):
-    """Xvfb on a display it picks itself (-displayfd), so tests running at once never collide."""
-    import select
-    r, w = os.pipe()
-    procs.append(subprocess.Popen(["Xvfb", "-displayfd", str(w), "-nolisten", "tcp", "-screen", "0", "800x600x24"],
-                                  pass_fds=(w,), stderr=log))
-    os.close(w)
-    data = b""
-    deadline = time.time() + 15
-    while not data.endswith(b"\n") and time.time() < deadline:
-        if select.select([r], [], [], 0.5)[0]:
-            chunk = os.read(r, 16)
-            if not chunk:
-                break
-            data += chunk
-    os.close(r)
-    if not data.strip():
-        raise SystemExit("Xvfb did not start")
-    return ":" + data.decode().strip()
 
 
 def run(name, colour):

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 namespace owl {
 
 namespace {
@@ -119,7 +121,8 @@ SwitchOutcome ownSwitch(const HelperSettings& settings, bool disable) {
     }
     const PathFacts facts{false, true, rememberedPath(settings, std::time(nullptr))};
     if (settledPath(facts) == SwitchPath::root) {
-        return needsRoot("logind does not let this session block sleep itself (asked less than a minute ago)");
+        return needsRoot(
+            "logind does not let this session block sleep itself (asked less than a minute ago)");
     }
     SwitchOutcome taken = disableSleep(own);
     if (taken.status == 0) {
