@@ -4,7 +4,7 @@
 include(GNUInstallDirs)
 set(OWL_INSTALL_BUNDLE lib/owlstay/Owlstay.app)
 
-install(TARGETS Owlstay RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/MacOS)
+install(TARGETS Owlstay owlstay-agent RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/MacOS)
 install(TARGETS pmset ioreg ipconfig notifyutil defaults xattr open
         RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Helpers)
 install(PROGRAMS ${OWL_BUNDLE_RESOURCES}/owlstay DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Resources)

@@ -12,6 +12,8 @@ namespace Names {
 inline constexpr std::string_view display = "Owlstay";
 inline constexpr std::string_view bundleID = "app.owlstay";
 inline constexpr std::string_view command = "owlstay";
+// The app without Qt, beside the app's executable; the app becomes it where no display exists.
+inline constexpr std::string_view agent = "owlstay-agent";
 inline constexpr std::string_view site = build::site;
 inline constexpr std::string_view updatePage = build::updatePage;
 inline constexpr std::string_view version = "1.3.3";

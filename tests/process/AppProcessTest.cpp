@@ -23,6 +23,20 @@ TEST_F(AppProcess, SecondCopyLogsPostsAndQuitsWhileTheFirstRuns) {
     EXPECT_EQ(first.wait(10s), 0);
 }
 
+TEST_F(AppProcess, WithoutADisplayTheSameProcessBecomesTheAgentThatLinksNoQt) {
+    test::ChildProcess app(OWL_APP, {}, env());
+    ASSERT_TRUE(test::eventually([&] { return logHas("state: "); })) << logText();
+    const std::string proc = "/proc/" + std::to_string(app.pid());
+    std::error_code error;
+    EXPECT_TRUE(std::filesystem::read_symlink(proc + "/exe", error).string().ends_with("/owlstay-agent"));
+    const std::string maps = test::readFile(proc + "/maps");
+    EXPECT_FALSE(maps.empty());
+    EXPECT_EQ(maps.find("libQt6"), std::string::npos) << "a Qt library is mapped";
+    EXPECT_FALSE(logHas("did not start")) << logText();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(AppProcess, InterruptQuitsCleanlyAndFreesTheClaim) {
     {
         test::ChildProcess app(OWL_APP, {}, env());
@@ -46,7 +60,8 @@ TEST_F(AppProcess, WithoutATrayItSaysSoOnceAndStartingItAgainOpensTheMenuInAWind
     offscreen["QT_QPA_PLATFORM"] = "offscreen";
     offscreen["OWL_DRY_CLOSE_SETUP"] = "0"; // the first start's setup window closes at once
     test::ChildProcess app(OWL_APP, {}, offscreen);
-    ASSERT_TRUE(test::eventually([&] { return logHas("pop-up: No tray on this desktop"); }, 10s)) << logText();
+    ASSERT_TRUE(test::eventually([&] { return logHas("pop-up: No tray on this desktop"); }, 10s))
+        << logText();
     EXPECT_TRUE(logHas("tray: no tray on this desktop, said so in a notice"));
 
     test::ChildProcess again(OWL_APP, {}, offscreen);

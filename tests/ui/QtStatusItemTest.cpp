@@ -1,6 +1,6 @@
 #include "platform/qt/QtStatusItem.h"
-#include "platform/qt/HeadlessDesktop.h"
-#include "platform/qt/HeadlessStatusItem.h"
+#include "platform/linux/HeadlessDesktop.h"
+#include "platform/linux/HeadlessStatusItem.h"
 #include "platform/qt/StatusImage.h"
 #include "ui/Copy.h"
 #include "ui/MenuBar.h"

@@ -2,6 +2,7 @@
 
 #include <plist/plist.h>
 
+#include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -53,6 +54,24 @@ std::optional<std::string> bundleInfoText(const std::string& bundle, std::string
     std::string result(text);
     std::free(text);
     return result;
+}
+
+std::string bundlePathFor(const std::string& executable) {
+    const auto slash = executable.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
+    constexpr std::string_view tail = "/Contents/MacOS";
+    if (folder.size() > tail.size() && folder.ends_with(tail)) {
+        return folder.substr(0, folder.size() - tail.size());
+    }
+    return folder;
+}
+
+std::string runningBundlePath() {
+    char resolved[PATH_MAX];
+    if (::realpath("/proc/self/exe", resolved) == nullptr) {
+        return ".";
+    }
+    return bundlePathFor(resolved);
 }
 
 } // namespace owl

@@ -1,13 +1,13 @@
 #include "platform/qt/QtAppShell.h"
 
 #include "base/Environment.h"
+#include "platform/linux/BundleInfo.h"
 
 #include <QGuiApplication>
 
 #include <sys/stat.h>
 #include <xcb/xcb.h>
 
-#include <climits>
 #include <cstdlib>
 
 namespace owl {
@@ -22,22 +22,8 @@ void QtAppShell::becomeAccessory() {
     }
 }
 
-std::string bundlePathFor(const std::string& executable) {
-    const auto slash = executable.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string(".") : executable.substr(0, slash);
-    constexpr std::string_view tail = "/Contents/MacOS";
-    if (folder.size() > tail.size() && folder.ends_with(tail)) {
-        return folder.substr(0, folder.size() - tail.size());
-    }
-    return folder;
-}
-
 std::string QtAppShell::bundlePath() const {
-    char resolved[PATH_MAX];
-    if (::realpath("/proc/self/exe", resolved) == nullptr) {
-        return ".";
-    }
-    return bundlePathFor(resolved);
+    return runningBundlePath();
 }
 
 bool displayAvailable() {

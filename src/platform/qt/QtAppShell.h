@@ -17,10 +17,6 @@ private:
     bool display_;
 };
 
-// The bundle folder that contains executable: ".../X.app" for ".../X.app/Contents/MacOS/X",
-// else the executable's own folder.
-std::string bundlePathFor(const std::string& executable);
-
 // True when a display server can be reached, so a QApplication can start.
 bool displayAvailable();
 

@@ -1,5 +1,6 @@
 #include "platform/qt/QtNetwork.h"
 
+#include "platform/linux/HeadlessDesktop.h"
 #include "platform/linux/RtnetlinkRouteWatch.h"
 #include "system/Log.h"
 
@@ -50,8 +51,7 @@ private:
 
 std::unique_ptr<PathMonitor> QtNetwork::pathMonitor() {
     if (!desktop_) {
-        log("network: no desktop session; watching the default route");
-        return std::make_unique<RtnetlinkRouteWatch>();
+        return RouteNetwork().pathMonitor();
     }
     for (const char* backend : {"networkmanager", "glib"}) {
         if (QNetworkInformation::loadBackendByName(QString::fromLatin1(backend))) {

@@ -8,11 +8,11 @@
 #include "platform/AboutPanel.h"
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
+#include "platform/linux/LocaleTime.h"
 #include "platform/qt/GlyphPainter.h"
 #include "platform/qt/NoticeView.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtAppShell.h"
-#include "platform/qt/QtLocalTime.h"
 #include "platform/qt/QtMenuMirror.h"
 #include "platform/qt/QtNoticePanel.h"
 #include "platform/qt/QtSetupView.h"
@@ -217,7 +217,7 @@ QImage onBottomPanel(const Notice& base) {
 
 void renderNotices(Writer& out) {
     QtNoticePanel measure;
-    const QtLocalTime localTime;
+    const LocaleTime localTime;
     const QDateTime morning(QDate::currentDate(), QTime(9, 41));
     const std::string time = localTime.shortTime(double(morning.toSecsSinceEpoch()));
     const std::string away = shortDuration(2 * 3600 + 5 * 60);

@@ -11,9 +11,9 @@ namespace owl {
 
 // Sounds from the freedesktop sound theme, played by the desktop's player in a child of their own.
 // Without a player, or without the theme's file, a sound plays nothing (said once in the log).
-class QtSounds final : public Sounds {
+class ThemeSounds final : public Sounds {
 public:
-    explicit QtSounds(EnvLookup env = processEnv);
+    explicit ThemeSounds(EnvLookup env = processEnv);
 
     void play(std::string_view name) override;
 

@@ -1,4 +1,4 @@
-#include "platform/qt/QtSounds.h"
+#include "platform/linux/ThemeSounds.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
@@ -27,10 +27,10 @@ struct SoundsFixture : ::testing::Test {
     void addSound(const std::string& event) {
         test::writeFile(root / ("share/sounds/freedesktop/stereo/" + event + ".oga"), "x");
     }
-    QtSounds sounds() {
+    ThemeSounds sounds() {
         std::map<std::string, std::string> env{
             {"PATH", root / "bin"}, {"XDG_DATA_DIRS", root / "share"}, {"XDG_DATA_HOME", root / "nothing"}};
-        return QtSounds([env](std::string_view name) -> std::optional<std::string> {
+        return ThemeSounds([env](std::string_view name) -> std::optional<std::string> {
             auto found = env.find(std::string(name));
             return found == env.end() ? std::nullopt : std::optional(found->second);
         });

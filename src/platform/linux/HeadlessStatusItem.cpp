@@ -1,4 +1,4 @@
-#include "platform/qt/HeadlessStatusItem.h"
+#include "platform/linux/HeadlessStatusItem.h"
 
 #include "system/Log.h"
 

@@ -1,10 +1,9 @@
-#include "platform/qt/QtSounds.h"
+#include "platform/linux/ThemeSounds.h"
 
+#include "platform/linux/DetachedProcess.h"
 #include "system/Log.h"
 
-#include <QProcess>
-#include <QStringList>
-
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,9 +33,9 @@ bool isFile(const std::string& path) {
 
 } // namespace
 
-QtSounds::QtSounds(EnvLookup env) : env_(std::move(env)) {}
+ThemeSounds::ThemeSounds(EnvLookup env) : env_(std::move(env)) {}
 
-std::optional<std::string> QtSounds::themeEvent(std::string_view name) {
+std::optional<std::string> ThemeSounds::themeEvent(std::string_view name) {
     if (name == "Pop") {
         return "message-new-instant";
     }
@@ -46,7 +45,7 @@ std::optional<std::string> QtSounds::themeEvent(std::string_view name) {
     return std::nullopt;
 }
 
-std::optional<std::string> QtSounds::findExecutable(const std::string& name) const {
+std::optional<std::string> ThemeSounds::findExecutable(const std::string& name) const {
     for (const auto& folder : splitColons(env_("PATH").value_or("/usr/local/bin:/usr/bin:/bin"))) {
         const std::string path = folder + "/" + name;
         if (isFile(path) && ::access(path.c_str(), X_OK) == 0) {
@@ -56,7 +55,7 @@ std::optional<std::string> QtSounds::findExecutable(const std::string& name) con
     return std::nullopt;
 }
 
-std::optional<std::string> QtSounds::findSoundFile(const std::string& event) const {
+std::optional<std::string> ThemeSounds::findSoundFile(const std::string& event) const {
     std::vector<std::string> folders;
     if (auto home = env_("XDG_DATA_HOME"); home && !home->empty() && home->front() == '/') {
         folders.push_back(*home);
@@ -79,7 +78,7 @@ std::optional<std::string> QtSounds::findSoundFile(const std::string& event) con
     return std::nullopt;
 }
 
-std::optional<QtSounds::Command> QtSounds::command(std::string_view name) const {
+std::optional<ThemeSounds::Command> ThemeSounds::command(std::string_view name) const {
     const auto event = themeEvent(name);
     if (!event) {
         return std::nullopt;
@@ -100,7 +99,7 @@ std::optional<QtSounds::Command> QtSounds::command(std::string_view name) const 
     return std::nullopt;
 }
 
-void QtSounds::play(std::string_view name) {
+void ThemeSounds::play(std::string_view name) {
     const auto how = command(name);
     if (!how) {
         if (!toldSilent_) {
@@ -109,12 +108,15 @@ void QtSounds::play(std::string_view name) {
         }
         return;
     }
-    QStringList arguments;
-    for (const auto& argument : how->arguments) {
-        arguments << QString::fromStdString(argument);
+    std::vector<std::string> argv{how->program};
+    argv.insert(argv.end(), how->arguments.begin(), how->arguments.end());
+    // Detached, so a player that hangs is nobody's child here.
+    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (const Detached started = startDetached(argv, devNull); started.pid < 0) {
+        log("sound: " + how->program + " did not start: " + started.error);
     }
-    if (!QProcess::startDetached(QString::fromStdString(how->program), arguments)) {
-        log("sound: " + how->program + " did not start");
+    if (devNull >= 0) {
+        ::close(devNull);
     }
 }
 

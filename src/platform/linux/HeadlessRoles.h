@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/linux/AppAssembly.h"
+#include "platform/linux/HeadlessDesktop.h"
+#include "platform/linux/HeadlessStatusItem.h"
+#include "platform/linux/LocaleTime.h"
+#include "platform/linux/ThemeSounds.h"
+
+namespace owl {
+
+// Every desktop role of a process without a display, owned together.
+struct HeadlessRoles {
+    NoHotkeys hotkeys;
+    HeadlessScreens screens;
+    ThemeSounds sounds;
+    LocaleTime localTime;
+    HeadlessUrlOpener browser;
+    HeadlessAlerts alerts;
+    HeadlessSetupView setupView;
+    HeadlessStatusItem statusItem;
+    HeadlessPasteboard pasteboard;
+    HeadlessAboutPanel about;
+
+    // The roles for the assembly, with the process's own loop, shell and network.
+    DesktopRoles roles(Loop& loop, AppShell& shell, Network& network) {
+        DesktopRoles out{loop,   shell,     hotkeys,    network,    screens, sounds, localTime, browser,
+                         alerts, setupView, statusItem, pasteboard, about,   {},     {}};
+        out.makeNotices = [](PreferencesStore&, const std::optional<std::string>&) {
+            return std::make_unique<HeadlessNoticePanel>();
+        };
+        return out;
+    }
+};
+
+} // namespace owl

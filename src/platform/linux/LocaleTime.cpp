@@ -1,0 +1,64 @@
+#include "platform/linux/LocaleTime.h"
+
+#include <langinfo.h>
+#include <locale.h>
+
+#include <cmath>
+#include <ctime>
+
+namespace owl {
+
+namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+} // namespace
+
+std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
+    replaceAll(format, "%r", ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat);
+    replaceAll(format, "%T", "%H:%M:%S");
+    // Some locales (the C locale among them) put seconds into their short style; a short time has none.
+    for (const char* seconds : {":%S", ".%S", ",%S", "%S", ":%OS", "%OS"}) {
+        replaceAll(format, seconds, "");
+    }
+    return format.empty() ? "%H:%M" : format;
+}
+
+std::string LocaleTime::shortTime(double wallSeconds) const {
+    // Times outside what a date can hold (a corrupt stored value) read as now rather than nonsense.
+    constexpr double limit = 1e13;
+    const std::time_t when = std::isfinite(wallSeconds) && std::fabs(wallSeconds) < limit
+                                 ? static_cast<std::time_t>(std::floor(wallSeconds))
+                                 : std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&when, &local);
+    // The user's time style without touching the process-wide locale.
+    locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) {
+        user = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+    if (user == static_cast<locale_t>(nullptr)) {
+        char plain[16] = {};
+        return std::string(plain, ::strftime(plain, sizeof plain, "%H:%M", &local));
+    }
+    const std::string format =
+        shortTimeFormat(::nl_langinfo_l(T_FMT, user), ::nl_langinfo_l(T_FMT_AMPM, user));
+    char text[128] = {};
+    const std::size_t length = ::strftime_l(text, sizeof text, format.c_str(), &local, user);
+    ::freelocale(user);
+    return trimmed(std::string(text, length));
+}
+
+} // namespace owl
