@@ -141,3 +141,36 @@ bool isAlive(std::int64_t pid) {
 }
 
 } // namespace owl::Holds
+
+namespace owl {
+
+HoldFolderReader::HoldFolderReader(std::string folder) : folder_(std::move(folder)) {}
+
+const std::vector<Hold>& HoldFolderReader::read(double wallNow, double monotonicNow) {
+    // The safety net for changes that leave the folder's time alone.
+    constexpr double fullReadEvery = 60;
+    // File times advance in clock ticks: a change in the tick of the last read may share its time.
+    constexpr double settled = 2;
+    struct stat st {};
+    std::optional<std::int64_t> change;
+    double changedAt = 0;
+    if (::lstat(folder_.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        change = std::int64_t(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        changedAt = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+    }
+    const bool unchanged = change && seenChange_ == change;
+    // A monotonic time before the last read only comes from a caller's mistake; read afresh then.
+    const bool recent = monotonicNow >= readAt_ && monotonicNow - readAt_ < fullReadEvery;
+    if (readOnce_ && unchanged && recent && wallNow - changedAt >= settled) {
+        lastFull_ = false;
+        return holds_;
+    }
+    holds_ = Holds::readAll(folder_);
+    seenChange_ = change;
+    readAt_ = monotonicNow;
+    readOnce_ = true;
+    lastFull_ = true;
+    return holds_;
+}
+
+} // namespace owl

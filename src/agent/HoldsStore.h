@@ -34,4 +34,26 @@ bool isAlive(std::int64_t pid);
 
 } // namespace Holds
 
+// The holds folder read again only when it may have changed: its modification time moved (the
+// command and the app add and remove hold files by rename and unlink), that time is too recent to
+// rule out a change within the same clock tick, or a minute has passed since the last full read (a
+// file rewritten in place leaves the folder's time alone). One thread at a time.
+class HoldFolderReader {
+public:
+    explicit HoldFolderReader(std::string folder = Paths::holds());
+
+    // The holds as Holds::readAll gives them. wallNow and monotonicNow are seconds.
+    const std::vector<Hold>& read(double wallNow, double monotonicNow);
+    // Whether the last read went to the files.
+    bool lastReadWasFull() const { return lastFull_; }
+
+private:
+    std::string folder_;
+    std::vector<Hold> holds_;
+    std::optional<std::int64_t> seenChange_; // the folder's mtime in nanoseconds at the last read
+    double readAt_ = 0;                      // monotonic time of the last full read
+    bool readOnce_ = false;
+    bool lastFull_ = false;
+};
+
 } // namespace owl

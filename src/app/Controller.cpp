@@ -16,7 +16,9 @@ namespace owl {
 Controller::Controller(ControllerParts parts)
     : parts_(std::move(parts)), platform_(parts_.platform),
       hud_(platform_.loop, platform_.notices, platform_.screens, platform_.sounds),
-      hotkey_(platform_.hotkeys), self_(std::make_shared<Controller*>(this)) {}
+      hotkey_(platform_.hotkeys), self_(std::make_shared<Controller*>(this)) {
+    holdReader_ = std::make_shared<HoldFolderReader>(parts_.files.holds);
+}
 
 Controller::~Controller() {
     *self_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/HoldsStore.h"
 #include "app/AwayTracker.h"
 #include "base/Paths.h"
 #include "logic/Forecast.h"
@@ -13,6 +14,8 @@
 #include "ui/Hotkey.h"
 #include "ui/Hud.h"
 #include "ui/MenuHost.h"
+
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <functional>
@@ -175,6 +178,7 @@ private:
         std::optional<Lid> lid;
         bool externalDisplay = false;
         std::optional<Forecast> forecast;
+        int thermalState = 0;
         std::vector<Hold> holdFiles;
         bool full = false;
         std::optional<bool> hotspot;
@@ -244,6 +248,14 @@ private:
     bool saidNoTray_ = false;
     // A poll is queued and has not begun gathering; more requests until then join it.
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
+    // Used on the work queue only.
+    std::shared_ptr<HoldFolderReader> holdReader_;
+    int thermal_ = 0; // as of the last poll
+    // The status last written without its "at", and when: an unchanged one is written again only
+    // after statusRefresh.
+    std::optional<nlohmann::json> writtenStatus_;
+    double writtenStatusAt_ = 0;
+    bool statusWanted_ = false; // the next poll writes the status even when unchanged
     // A hold file was seen since the setting was last read as off: the command's sessions can end,
     // even when the poll that removed the last hold could not judge it (state unknown, a failed
     // auto-off).

@@ -215,6 +215,8 @@ void Controller::prepareMenu() {
     if (!hotkey_.isRegistered() && hotkey_.registerHotkey() == 0) {
         log("hotkey " + std::string(Hotkey::label) + " registered on retry");
     }
+    // Someone is looking: the poll this asks for writes the status whether or not it changed.
+    statusWanted_ = true;
     pollNow();
 }
 
@@ -267,8 +269,11 @@ void Controller::showSetup() {
 }
 
 std::optional<std::string> Controller::trackAway(std::optional<bool> lidClosed, bool sleepDisabled) {
-    const auto event = away_.track(lidClosed, sleepDisabled, reason_.has_value(),
-                                   Power::battery(platform_.power), externalDisplay_, platform_.clock.now());
+    // The poll's own battery reading, not a second one.
+    const std::optional<BatteryReading> battery =
+        forecast_ ? std::optional(BatteryReading{forecast_->onBattery, forecast_->percent}) : std::nullopt;
+    const auto event = away_.track(lidClosed, sleepDisabled, reason_.has_value(), battery, externalDisplay_,
+                                   platform_.clock.now());
     if (!event) {
         return std::nullopt;
     }

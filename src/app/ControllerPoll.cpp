@@ -43,30 +43,31 @@ void Controller::requestPoll() {
     }
     ++polls_;
     const bool full = polls_ % 6 == 1;
-    parts_.work.async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
-                       &loop = platform_.loop, holdsFolder = parts_.files.holds, self = self_, full,
-                       waiting = pollWaiting_, inhibitors = parts_.inhibitors,
-                       readHotspot = parts_.readHotspot] {
-        waiting->store(false);
-        PollInputs inputs;
-        inputs.sleepDisabled = sleep.readSleepDisabled();
-        inputs.lid = sleep.readLid();
-        inputs.externalDisplay = externalDisplayOn(power);
-        inputs.forecast = Power::forecast(power);
-        inputs.holdFiles = Holds::readAll(holdsFolder);
-        inputs.full = full;
-        if (full) {
-            inputs.hotspot = readHotspot ? readHotspot() : hotspotActive(tools);
-            if (inhibitors) {
-                inputs.inhibitors = inhibitors->list();
+    parts_.work.async(
+        [&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools, &loop = platform_.loop,
+         holds = holdReader_, self = self_, full, waiting = pollWaiting_, inhibitors = parts_.inhibitors,
+         readHotspot = parts_.readHotspot, wall = platform_.clock.now(), uptime = platform_.clock.uptime()] {
+            waiting->store(false);
+            PollInputs inputs;
+            inputs.sleepDisabled = sleep.readSleepDisabled();
+            inputs.lid = sleep.readLid();
+            inputs.externalDisplay = externalDisplayOn(power);
+            inputs.forecast = Power::forecast(power);
+            inputs.thermalState = thermalState(power);
+            inputs.holdFiles = holds->read(wall, uptime);
+            inputs.full = full;
+            if (full) {
+                inputs.hotspot = readHotspot ? readHotspot() : hotspotActive(tools);
+                if (inhibitors) {
+                    inputs.inhibitors = inhibitors->list();
+                }
             }
-        }
-        loop.post([self, inputs = std::move(inputs)]() mutable {
-            if (Controller* controller = *self) {
-                controller->applyPoll(std::move(inputs));
-            }
+            loop.post([self, inputs = std::move(inputs)]() mutable {
+                if (Controller* controller = *self) {
+                    controller->applyPoll(std::move(inputs));
+                }
+            });
         });
-    });
 }
 
 void Controller::applyPoll(PollInputs inputs) {
@@ -119,7 +120,8 @@ void Controller::applyPoll(PollInputs inputs) {
     forecast_ = inputs.forecast;
     awakeUntil_ = Prefs::awakeUntil(prefs);
 
-    hotSince_ = nextHotSince(hotSince_, thermalState(platform_.power), now);
+    thermal_ = inputs.thermalState;
+    hotSince_ = nextHotSince(hotSince_, thermal_, now);
     offlineSince_ = nextOfflineSince(offlineSince_, online_, now);
 
     const HoldSplit split = splitHolds(inputs.holdFiles, now, Holds::isAlive);
@@ -245,7 +247,7 @@ StatusFacts Controller::statusFacts(double now) const {
     facts.lid = lid_;
     facts.externalDisplay = externalDisplay_;
     facts.forecast = forecast_;
-    facts.thermalState = thermalState(platform_.power);
+    facts.thermalState = thermal_;
     facts.online = online_;
     facts.hotspot = hotspot_;
     facts.batteryGuard = Prefs::batteryGuard(prefs);
@@ -273,20 +275,32 @@ void Controller::writeFinalStatus() {
 }
 
 void Controller::writeStatus(double now) {
-    parts_.work.async([document = Status::document(statusFacts(now)), files = parts_.files,
-                       &loop = platform_.loop, self = self_] {
-        std::optional<std::string> error = Status::write(document, files.support, files.status);
-        loop.post([self, error = std::move(error), path = files.status] {
-            Controller* controller = *self;
-            if (!controller) {
-                return;
-            }
-            if (error && !controller->statusFailed_) {
-                log("status: couldn't write " + path + ": " + *error);
-            }
-            controller->statusFailed_ = error.has_value();
+    nlohmann::json document = Status::document(statusFacts(now));
+    nlohmann::json content = document;
+    content.erase("at");
+    // Readers take "at" as proof of life, so an unchanged document still goes out every
+    // statusRefresh; a clock set back or a failed write is never waited out.
+    const bool due = now < writtenStatusAt_ || now - writtenStatusAt_ >= Limits::statusRefresh;
+    if (writtenStatus_ == content && !due && !statusFailed_ && !statusWanted_) {
+        return;
+    }
+    statusWanted_ = false;
+    writtenStatus_ = std::move(content);
+    writtenStatusAt_ = now;
+    parts_.work.async(
+        [document = std::move(document), files = parts_.files, &loop = platform_.loop, self = self_] {
+            std::optional<std::string> error = Status::write(document, files.support, files.status);
+            loop.post([self, error = std::move(error), path = files.status] {
+                Controller* controller = *self;
+                if (!controller) {
+                    return;
+                }
+                if (error && !controller->statusFailed_) {
+                    log("status: couldn't write " + path + ": " + *error);
+                }
+                controller->statusFailed_ = error.has_value();
+            });
         });
-    });
 }
 
 } // namespace owl

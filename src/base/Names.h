@@ -29,6 +29,8 @@ inline constexpr std::string_view desktopNotificationsKey = "desktopNotification
 namespace Limits {
 inline constexpr int batteryFloor = 20;
 inline constexpr double hotFor = 60.0;
+// An unchanged status document is written again after this long, so "at" never lags more.
+inline constexpr double statusRefresh = 60.0;
 inline constexpr double hotBattery = 45.0;
 inline constexpr double offlineFor = 900.0;
 inline constexpr double quietFor = 600.0;

@@ -125,7 +125,7 @@ void MenuBar::refreshChoices() {
         return std::filesystem::exists(path, error);
     });
     installCommandItem_->hidden = !choices.offerInstallCommand;
-    roles_.statusItem.sync();
+    syncIfChanged();
 }
 
 void MenuBar::refreshStatus() {
@@ -136,7 +136,10 @@ void MenuBar::refreshStatus() {
         roles_.statusItem.setImage(look.symbol);
         shownSymbol_ = look.symbol;
     }
-    roles_.statusItem.setToolTip(look.text);
+    if (shownToolTip_ != look.text) {
+        roles_.statusItem.setToolTip(look.text);
+        shownToolTip_ = look.text;
+    }
     statusLine_->title = look.text;
 
     autoUpdateItem_->hidden = !state.updatesRunning;
@@ -167,6 +170,33 @@ void MenuBar::refreshStatus() {
         item->on = choice && choice->kind == TimerChoice::Kind::hours && choice->hours == count;
     }
     untilOffItem_->on = choice && choice->kind == TimerChoice::Kind::untilOff;
+    syncIfChanged();
+}
+
+namespace {
+
+template <typename Look>
+void collectLook(const Menu& menu, std::vector<Look>& out) {
+    for (const MenuItem& item : menu.items) {
+        out.push_back(Look{item.title, item.on, item.enabled, item.hidden, item.key});
+        if (item.submenu) {
+            collectLook(*item.submenu, out);
+        }
+    }
+}
+
+} // namespace
+
+void MenuBar::syncIfChanged() {
+    // Handing the menu to the tray rebuilds its items there (and, for a StatusNotifierItem, tells the
+    // host over D-Bus), which most polls have no reason to do.
+    std::vector<ItemLook> look;
+    look.reserve(syncedLook_.size());
+    collectLook(menu_, look);
+    if (look == syncedLook_) {
+        return;
+    }
+    syncedLook_ = std::move(look);
     roles_.statusItem.sync();
 }
 

@@ -59,7 +59,18 @@ public:
     const Menu& menu() const { return menu_; }
 
 private:
+    // What a presentation shows of one item; the menu is handed on only when some of it changed.
+    struct ItemLook {
+        std::string title;
+        bool on = false;
+        bool enabled = true;
+        bool hidden = false;
+        KeyEquivalent key;
+        bool operator==(const ItemLook&) const = default;
+    };
+
     void build();
+    void syncIfChanged();
     void flipChoice(MenuChoice choice);
     void copyCommand();
     void showAbout();
@@ -68,6 +79,8 @@ private:
     std::vector<std::string> commandPaths_;
     Menu menu_;
     std::optional<std::string> shownSymbol_;
+    std::optional<std::string> shownToolTip_;
+    std::vector<ItemLook> syncedLook_;
     MenuItem* statusLine_ = nullptr;
     MenuItem* heldLine_ = nullptr;
     MenuItem* blockersLine_ = nullptr;

@@ -1,5 +1,6 @@
 #include "agent/HoldsStore.h"
 #include "agent/AtomicWrite.h"
+#include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
 #include "tests/support/TempDir.h"
 
@@ -174,6 +175,50 @@ TEST(Holds, RemoveDeletesOneFileAndRemoveAllOnlyHoldFiles) {
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keep.txt", "late.json.99.tmp", "other.json"}));
     Holds::removeAll(dir.path());
     EXPECT_EQ(namesIn(dir.path()), (std::vector<std::string>{"keep.txt", "late.json.99.tmp"}));
+}
+
+TEST(HoldFolderReader, ReadsTheFilesAgainOnlyWhenTheFolderMayHaveChanged) {
+    TempDir dir;
+    const std::string folder = dir / "holds";
+    ASSERT_FALSE(Holds::write(hold("a", 1), folder));
+    struct stat st {};
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    const double changed = double(st.st_mtim.tv_sec) + double(st.st_mtim.tv_nsec) / 1e9;
+    struct Case {
+        const char* what;
+        double wall;
+        double monotonic;
+        bool full;
+    };
+    for (const Case& c : {
+             Case{"unchanged, settled, within the minute", changed + 20, 130, false},
+             Case{"the folder's time is too recent to trust", changed + 1, 130, true},
+             Case{"a minute since the last full read", changed + 100, 160, true},
+             Case{"the monotonic clock went back", changed + 100, 50, true},
+         }) {
+        HoldFolderReader reader(folder);
+        EXPECT_EQ(reader.read(changed + 10, 100).size(), 1u);
+        EXPECT_TRUE(reader.lastReadWasFull()) << "the first read";
+        EXPECT_EQ(reader.read(c.wall, c.monotonic).size(), 1u) << c.what;
+        EXPECT_EQ(reader.lastReadWasFull(), c.full) << c.what;
+    }
+
+    HoldFolderReader reader(folder);
+    reader.read(changed + 10, 100);
+    // A file rewritten in place leaves the folder's time alone: only the minute's full read sees it.
+    writeFile(folder + "/" + holdFileName("a"), "not a hold");
+    EXPECT_EQ(reader.read(changed + 10, 110).size(), 1u);
+    EXPECT_TRUE(reader.read(changed + 10, 161).empty());
+    // A hold renamed into place moves the folder's time, and is seen at once.
+    ASSERT_FALSE(Holds::write(hold("b", 2), folder));
+    ASSERT_EQ(::stat(folder.c_str(), &st), 0);
+    EXPECT_EQ(reader.read(double(st.st_mtim.tv_sec) + 10, 162).size(), 1u);
+    EXPECT_TRUE(reader.lastReadWasFull());
+    // A missing folder is read every time (and is empty).
+    HoldFolderReader missing(dir / "none");
+    missing.read(changed + 10, 1);
+    EXPECT_TRUE(missing.read(changed + 10, 2).empty());
+    EXPECT_TRUE(missing.lastReadWasFull());
 }
 
 TEST(WriteAtomically, ReplacesTheFileAndLeavesNoTemporary) {

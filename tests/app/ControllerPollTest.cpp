@@ -1,5 +1,7 @@
 #include "tests/app/ControllerFixture.h"
 
+#include "base/Names.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
@@ -242,12 +244,36 @@ TEST_F(ControllerPoll, AnUnreadableSettingIsLoggedOnceAndStopsSwitching) {
     EXPECT_EQ(takeCalls(), Lines{});
 }
 
+TEST_F(ControllerPoll, TheStatusIsWrittenWhenItChangesAndOtherwiseOnceAMinute) {
+    fake.power.battery(80, true);
+    launch();
+    const auto at = [this] { return nlohmann::json::parse(readFile(files().status)).at("at").get<double>(); };
+    const double first = at();
+    fake.clock.advance(30);
+    poll();
+    EXPECT_EQ(at(), first) << "nothing but the time changed";
+    fake.power.battery(79, true);
+    poll();
+    EXPECT_EQ(at(), first + 30) << "the battery changed";
+    fake.clock.advance(59);
+    poll();
+    EXPECT_EQ(at(), first + 30);
+    fake.clock.advance(1);
+    poll();
+    EXPECT_EQ(at(), first + 90) << "a minute after the last write";
+    fake.clock.advance(-3600);
+    poll();
+    EXPECT_EQ(at(), first - 3510) << "a clock set back is written at once";
+}
+
 TEST_F(ControllerPoll, StatusWriteFailureIsLoggedOnce) {
     launch();
     // A folder where the file belongs: no rename can replace it, not even root's.
     ::unlink(files().status.c_str());
     ASSERT_EQ(::mkdir(files().status.c_str(), 0700), 0);
     takeLog();
+    // Unchanged, the status is written again once a minute.
+    fake.clock.advance(owl::Limits::statusRefresh);
     poll();
     poll();
     const Lines lines = takeLog();

@@ -19,11 +19,18 @@ namespace fs = std::filesystem;
 class AppFaults : public test::AppProcess {
 protected:
     std::string status() const { return test::readFile(root / "support/status.json"); }
-    // A poll has been applied since the call began: the status file's time moved on.
+    // A poll has been applied since the call began: the status file's time moved on. An unchanged
+    // status is written at once only for a poll someone asked for (SIGUSR2), and "at" has whole
+    // seconds, so asking again until a second has passed.
     bool polledAgain(test::ChildProcess& app) {
         const std::string before = status();
-        app.signal(SIGUSR2);
-        return test::eventually([&] { return status() != before; });
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            app.signal(SIGUSR2);
+            if (test::eventually([&] { return status() != before; }, std::chrono::milliseconds(1200))) {
+                return true;
+            }
+        }
+        return false;
     }
 };
 

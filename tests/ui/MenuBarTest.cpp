@@ -57,8 +57,8 @@ protected:
 
     MenuBar& bar() {
         if (!menuBar) {
-            menuBar =
-                std::make_unique<MenuBar>(MenuRoles{host, statusItem, pasteboard, about, login}, std::vector<std::string>{commandPath});
+            menuBar = std::make_unique<MenuBar>(MenuRoles{host, statusItem, pasteboard, about, login},
+                                                std::vector<std::string>{commandPath});
         }
         return *menuBar;
     }
@@ -286,13 +286,20 @@ TEST_F(MenuBarTest, StatusHeldAndTimerLines) {
     }
 }
 
-TEST_F(MenuBarTest, TheIconIsReplacedOnlyWhenItsNameChanges) {
+TEST_F(MenuBarTest, TheIconAndTheMenuAreHandedOnOnlyWhenTheyChange) {
     bar();
     EXPECT_EQ(statusItem.images, (std::vector<std::string>{"moon"}));
+    const int syncs = statusItem.syncs;
     bar().refreshStatus();
+    bar().refreshChoices();
+    EXPECT_EQ(statusItem.syncs, syncs) << "nothing changed";
     host.state.forecast.reset();
     bar().refreshStatus();
     EXPECT_EQ(statusItem.images.size(), 1u);
+    EXPECT_EQ(statusItem.syncs, syncs + 1) << "the forecast line went";
+    host.choices.heatGuard = !host.choices.heatGuard;
+    bar().refreshChoices();
+    EXPECT_EQ(statusItem.syncs, syncs + 2) << "a tick moved";
     host.state.awake = true;
     bar().refreshStatus();
     host.state.awake.reset();
