@@ -58,6 +58,9 @@ protected:
         e.emplace("OWL_DRY_TOOLS", root / "tools");
         e.emplace("OWL_SUPPORT_DIR", support());
         e.emplace("OWL_FAKE_ROOT", root.path());
+        // Private holder records: never a real holder of the machine running the tests.
+        e.emplace("XDG_RUNTIME_DIR", root / "run");
+        e.emplace("OWL_HOST_ROOT", root / "host");
         return e;
     }
 
@@ -237,19 +240,39 @@ TEST_F(Owlstay, PidAndNoPid) {
 }
 
 TEST_F(Owlstay, UntilATimeOfDayInTheLocalZone) {
-    extraEnv["TZ"] = "XYZ-5:30";
-    const std::time_t now = std::time(nullptr);
-    const std::time_t local = now + 19800 + 7200 + 60; // two hours ahead, rounded up to the next minute
-    char target[8];
-    std::snprintf(target, sizeof target, "%02d:%02d", static_cast<int>(local % 86400 / 3600),
-                  static_cast<int>(local % 3600 / 60));
-    const auto run = owlstay({"on", "--no-pid", "until", target});
-    ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.out.find(std::string("until ") + target + " (2h"), std::string::npos) << run.out;
-    const Hold hold = onlyHold();
-    ASSERT_TRUE(hold.until);
-    EXPECT_GT(*hold.until - hold.since, 7200);
-    EXPECT_LE(*hold.until - hold.since, 7260);
+    // The machine's awk reads the clock itself; one without time functions leaves it to date.
+    fs::create_directories(root / "plain-awk");
+    tool("../plain-awk/awk",
+         "#!/bin/sh\nfor a; do case $a in *systime*) echo 'awk: no systime' >&2; exit 2 ;; "
+         "esac; done\nexec /usr/bin/awk \"$@\"\n");
+    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
+    const std::pair<const char*, int> zones[] = {{"XYZ-5:30", 19800}, {"ABC+3:30", -12600}};
+    for (const bool plainAwk : {false, true}) {
+        for (const auto& [zone, offset] : zones) {
+            SCOPED_TRACE(std::string(zone) + (plainAwk ? ", awk without time functions" : ""));
+            Holds::removeAll(holds());
+            extraEnv["TZ"] = zone;
+            if (plainAwk) {
+                extraEnv["PATH"] = root / "plain-awk" + ":" + path;
+            }
+            const std::time_t now = std::time(nullptr);
+            // two hours ahead, rounded up to the next minute
+            const std::time_t local = now + offset + 7200 + 60;
+            char target[8];
+            std::snprintf(target, sizeof target, "%02d:%02d", static_cast<int>(local % 86400 / 3600),
+                          static_cast<int>(local % 3600 / 60));
+            const auto run = owlstay({"on", "--no-pid", "until", target});
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err.find("awk"), std::string::npos) << run.err;
+            EXPECT_NE(run.out.find(std::string("until ") + target + " (2h"), std::string::npos) << run.out;
+            const Hold hold = onlyHold();
+            ASSERT_TRUE(hold.until);
+            EXPECT_GE(hold.since, static_cast<double>(now));
+            EXPECT_LE(hold.since, wallNow());
+            EXPECT_GT(*hold.until - hold.since, 7200);
+            EXPECT_LE(*hold.until - hold.since, 7260);
+        }
+    }
 }
 
 TEST_F(Owlstay, AnyNameGivesValidJsonInTheAppsOwnForm) {
@@ -394,7 +417,8 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
     run = owlstay({"on", "1h"});
     EXPECT_EQ(run.status, 3);
     EXPECT_EQ(calls(), "own -a disablesleep 1\n" + rule);
-    EXPECT_NE(run.err.find("owlstay: logind does not let this session block sleep\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("owlstay: logind does not let this session block sleep\n"), std::string::npos)
+        << run.err;
     EXPECT_NE(run.err.find("the password-free switch is not set up"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("setup"), std::string::npos) << run.err;
     EXPECT_EQ(holdFiles(), std::vector<std::string>{});
@@ -412,6 +436,88 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(calls(), "own -a disablesleep 1\n");
     EXPECT_NE(run.err.find("couldn't keep the machine awake: pmset: logind"), std::string::npos) << run.err;
+}
+
+// The switch is skipped only when the helper would find its holder live and do nothing; any doubt
+// about the record leaves the decision to the helper, as before.
+TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
+    tool("pmset-own", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n");
+    fs::create_directories(root / "holder");
+    fs::copy_file("/bin/sleep", root / "holder/systemd-inhibit");
+    test::ChildProcess holder(root / "holder/systemd-inhibit", {"60"}, {});
+    fs::copy_file("/bin/sleep", root / "holder/other");
+    test::ChildProcess other(root / "holder/other", {"60"}, {});
+    const auto startTime = [](pid_t pid) {
+        const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string field;
+        for (int i = 3; i <= 22 && fields >> field; ++i) {
+        }
+        return field;
+    };
+    const std::string start = startTime(holder.pid());
+    ASSERT_FALSE(start.empty());
+    const auto record = [](pid_t pid, const std::string& since) {
+        return "pid=" + std::to_string(pid) + "\nstart=" + since + "\n";
+    };
+    const std::string live = record(holder.pid(), start);
+    const std::string user = root / "host/run/user/owlstay";
+    const std::string system = root / "host/run/owlstay";
+
+    struct Case {
+        const char* what;
+        std::string folder;
+        std::string text;
+        std::map<std::string, std::optional<std::string>> env;
+        const char* answer; // the helper's remembered answer, nullptr for none
+        bool switched;
+    };
+    const Case cases[] = {
+        {"live", user, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, false},
+        {"live, logind said own", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "own\n", false},
+        {"root's, for root", system, live, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, false},
+        {"started later",
+         user,
+         record(holder.pid(), start + "0"),
+         {{"OWL_PRETEND_ROOT", "0"}},
+         nullptr,
+         true},
+        {"not the inhibitor",
+         user,
+         record(other.pid(), startTime(other.pid())),
+         {{"OWL_PRETEND_ROOT", "0"}},
+         nullptr,
+         true},
+        {"malformed", user, live + "extra\n", {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
+        {"logind refused lately", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "root\n", true},
+        {"the user's, for root", user, live, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, true},
+        {"root's, for the user", system, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
+        {"through sudo", user, live, {{"OWL_PRETEND_ROOT", "0"}, {"SUDO_UID", "1000"}}, nullptr, true},
+        {"no runtime folder",
+         user,
+         live,
+         {{"OWL_PRETEND_ROOT", "0"}, {"XDG_RUNTIME_DIR", std::nullopt}},
+         nullptr,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(root / "host");
+        fs::remove_all(holds());
+        fs::remove(root / "calls");
+        fs::create_directories(c.folder);
+        writeFile(c.folder + "/holder", c.text);
+        if (c.answer != nullptr) {
+            writeFile(user + "/switch", c.answer);
+        }
+        extraEnv = c.env;
+        const auto run = owlstay({"on", "1h"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_NE(run.out.find("Keeping awake until "), std::string::npos) << run.out;
+        EXPECT_EQ(calls().starts_with("own -a disablesleep 1\n"), c.switched) << calls();
+        EXPECT_NE(calls().find("defaults write app.owlstay EnabledByUs"), std::string::npos) << calls();
+        EXPECT_EQ(holdFiles().size(), 1u);
+    }
 }
 
 // The command's marker, with its time, also over the app's own: a relaunch after a crash of the app
