@@ -1,8 +1,10 @@
 // Times the owlstay command against a running app: how long `on 2h` and `off` take to return, and
 // how long until the app has rewritten the status file with the changed hold. Run by
-// bench/reaction.sh, which starts the app in test mode and sets the environment both share.
+// bench/reaction.sh, which starts the app in test mode and sets the environment both share. With
+// a FLOOR command line, each round also times it right after `on` and `off`, and the report gives
+// the medians side by side as ratios (the budget: `on 2h` within 1.2x of systemd-inhibit).
 //
-//   bench_reaction COMMAND STATUS_FILE [ROUNDS]
+//   bench_reaction COMMAND STATUS_FILE [ROUNDS [FLOOR [ARG...]]]
 //
 // The child's end is seen through a pidfd and the status file through inotify, so nothing spins
 // on the two cores the command and the app need.
@@ -161,6 +163,38 @@ Round runRound(const std::string& command, const std::vector<std::string>& argum
     return round;
 }
 
+// The wall time of a command that needs no app, and its exit status.
+struct Timed {
+    int status = -1;
+    double ms = -1;
+};
+
+Timed timeCommand(const std::vector<std::string>& command) {
+    std::vector<std::string> text = command;
+    std::vector<char*> argv;
+    for (auto& a : text) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    Timed timed;
+    const auto start = Clock::now();
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int raw = 0;
+    if (spawned != 0 || ::waitpid(pid, &raw, 0) != pid) {
+        return timed;
+    }
+    timed.ms = millisecondsBetween(start, Clock::now());
+    timed.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+    return timed;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -170,13 +204,16 @@ double median(std::vector<double> values) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3 || argc > 4) {
-        std::fprintf(stderr, "usage: bench_reaction COMMAND STATUS_FILE [ROUNDS]\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: bench_reaction COMMAND STATUS_FILE [ROUNDS [FLOOR [ARG...]]]\n");
         return 2;
     }
     const std::string command = argv[1];
     const std::string statusFile = argv[2];
-    const int rounds = argc == 4 ? std::atoi(argv[3]) : 10;
+    const int rounds = argc >= 4 ? std::atoi(argv[3]) : 10;
+    const std::vector<std::string> floor(argv + std::min(argc, 4), argv + argc);
+    std::vector<double> floorMs;
+    std::vector<int> floorStatuses;
     const auto scratch =
         std::filesystem::temp_directory_path() / ("owl-reaction." + std::to_string(::getpid()));
     std::filesystem::create_directories(scratch);
@@ -209,6 +246,13 @@ int main(int argc, char** argv) {
         }
         // Lets the app finish what the change set off before the next command.
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!floor.empty()) {
+            const Timed timed = timeCommand(floor);
+            if (timed.ms >= 0) {
+                floorMs.push_back(timed.ms);
+                floorStatuses.push_back(timed.status);
+            }
+        }
     }
     std::filesystem::remove_all(scratch);
 
@@ -239,5 +283,32 @@ int main(int argc, char** argv) {
     std::printf(
         "(reaction is counted from the command's return, negative when the app was faster; cpu time is\n"
         " that of the command and every process it ran)\n");
+    if (!floor.empty() && !floorMs.empty()) {
+        std::string shown;
+        for (const auto& word : floor) {
+            shown += (shown.empty() ? "" : " ") + std::filesystem::path(word).filename().string();
+        }
+        int failed = 0;
+        for (int status : floorStatuses) {
+            failed += status != 0 ? 1 : 0;
+        }
+        std::printf("\nSide by side, %zu runs each, alternating (ms):\n", floorMs.size());
+        std::printf("%-26s %8.1f %8.1f%s\n", shown.c_str(), median(floorMs),
+                    *std::max_element(floorMs.begin(), floorMs.end()),
+                    failed == 0 ? ""
+                                : ("  (exited non-zero " + std::to_string(failed) +
+                                   " times: no logind here, still timed as the floor)")
+                                      .c_str());
+        const auto ratio = [&](const char* what, const std::vector<double>& values, double budget) {
+            if (values.empty()) {
+                return;
+            }
+            const double r = median(values) / median(floorMs);
+            std::printf("%-26s %8.2fx%s\n", what, r,
+                        budget <= 0 ? "" : (r <= budget ? "  ok (budget 1.2x)" : "  MISS (budget 1.2x)"));
+        };
+        ratio("owlstay on 2h / floor", commandOn, 1.2);
+        ratio("owlstay off / floor", commandOff, 0);
+    }
     return failures > 0 || missing > 0 ? 1 : 0;
 }

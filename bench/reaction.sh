@@ -6,9 +6,16 @@
 # Starts the bundle's app headless in test mode (scripted sudo and pmset, private folders), waits
 # for its first poll, then runs the bundle's `owlstay on 2h` and `owlstay off` ROUNDS times each
 # through bench_reaction, which times the command's return (budget 50 ms) and the app's rewrite of
-# the status file after it (budget 100 ms). The probe is taken from build/PRESET/bench, else from
-# build/dev/bench (cmake --build --preset dev --target bench_reaction).
+# the status file after it (budget 100 ms), and times `systemd-inhibit --what=idle true` beside
+# them as the floor (budget: `on 2h` within 1.2x of it). The probe is taken from
+# build/PRESET/bench, else from build/dev/bench (cmake --build --preset dev --target bench_reaction).
+#
+# Everything runs with a plain PATH, so no test folder's tools stand in unseen; the stand-ins the
+# command does use are the test mode's, listed in the report. The switch is the unprivileged one
+# (OWL_PRETEND_ROOT=0, also when run as root): its own inhibitor is refused by a stand-in
+# systemd-inhibit, as where no logind runs, and the scripted sudo and pmset take over.
 set -uo pipefail
+export PATH=/usr/local/bin:/usr/bin:/bin
 
 repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # shellcheck source=bench/testmode.sh
@@ -26,14 +33,41 @@ fi
 
 bench_folders
 bench_env
+export OWL_PRETEND_ROOT=0
+cat >"$root/tools/systemd-inhibit" <<'EOF'
+#!/bin/sh
+echo "Failed to connect to bus: No such file or directory" >&2
+exit 1
+EOF
+chmod 755 "$root/tools/systemd-inhibit"
+floor=$(command -v systemd-inhibit) || floor=
 bench_start_app "" # headless
 bench_wait_log "state: " 30 || exit 1
 # The first poll has written the status file; give the app a moment to settle after it.
 sleep 1
 
-printf 'Owlstay reaction: %s (load average %s)\n\n' "$bundle" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'Owlstay reaction: %s (load average %s)\n' "$bundle" "$(cut -d' ' -f1-3 /proc/loadavg)"
+printf 'PATH=%s; stand-ins in %s: %s\n' "$PATH" "$OWL_DRY_TOOLS" "$(cd "$OWL_DRY_TOOLS" && echo *)"
+printf "(scripts: sudo runs what it is given, pmset keeps the setting in a file, systemd-inhibit fails as\n"
+printf " without logind; the bundle's pmset, defaults and notifyutil are the real helpers)\n"
+if command -v strace >/dev/null; then
+    # One traced pair before the timed rounds: the processes each command starts, itself included.
+    for verb in "on 2h" off; do
+        # shellcheck disable=SC2086 # two plain words
+        strace -f -qq -e trace=execve -e signal=none -o "$root/trace" "$command" $verb >/dev/null 2>&1
+        printf 'owlstay %s starts %s processes: %s\n' "$verb" "$(grep -c ' = 0$' "$root/trace")" \
+            "$(grep ' = 0$' "$root/trace" | sed -E 's/^[0-9]+ +execve\("([^"]*)".*/\1/; s|.*/||' | paste -sd ' ')"
+    done
+    sleep 0.5
+fi
+echo
 result=0
-"$probe" "$command" "$OWL_SUPPORT_DIR/status.json" "$rounds" || result=$?
+if [ -n "$floor" ]; then
+    "$probe" "$command" "$OWL_SUPPORT_DIR/status.json" "$rounds" "$floor" --what=idle true || result=$?
+else
+    echo "no systemd-inhibit on this PATH: no floor to compare with" >&2
+    "$probe" "$command" "$OWL_SUPPORT_DIR/status.json" "$rounds" || result=$?
+fi
 
 code=0
 bench_stop_app || code=$?
