@@ -868,6 +868,9 @@ TEST_F(Owlstay, OnSaysWhenTheTimerOrTheBatteryGuardEndsItSooner) {
         EXPECT_EQ(run.out.substr(firstEnd + 6), c.rest) << run.out;
         EXPECT_EQ(run.err, "");
     }
+    // The app rewrites an unchanged status once a minute: a minute and a poll old is current.
+    writeStatus(timerEnd, true, true, wallNow() - 65);
+    EXPECT_EQ(owlstay({"on", "--no-pid", "--name", "job", "4h"}).err.find("hasn't updated"), std::string::npos);
     // A status that is stale says nothing of the timer, only that the app may not be running.
     writeStatus(timerEnd, true, true, wallNow() - 600);
     const auto stale = owlstay({"on", "--no-pid", "--name", "job", "4h"});
