@@ -1,0 +1,167 @@
+// The whole poll as the headless agent runs it: the epoll loop, the hop to the work thread and back,
+// the real readers (holder record, lid, logind's settings, battery, heat, displays, routing table,
+// hold files) over a fixture tree, the menu model, the preferences file and, when it changed, the
+// status file. Time is the process's CPU, both threads together, per poll.
+#include "agent/HoldsStore.h"
+#include "app/Controller.h"
+#include "platform/linux/DefaultGateway.h"
+#include "platform/linux/EpollLoop.h"
+#include "platform/linux/HeadlessDesktop.h"
+#include "platform/linux/HeadlessStatusItem.h"
+#include "platform/linux/HelperSettings.h"
+#include "platform/linux/InProcessSleepSwitch.h"
+#include "platform/linux/LinuxSensors.h"
+#include "platform/linux/LocaleTime.h"
+#include "platform/linux/PlistPreferences.h"
+#include "platform/linux/SleepHolder.h"
+#include "platform/linux/SystemClock.h"
+#include "system/Prefs.h"
+#include "system/WorkQueue.h"
+#include "tests/support/FakeActivity.h"
+#include "tests/support/FakeInhibitors.h"
+#include "tests/support/FakeLoginSwitch.h"
+#include "tests/support/FakePlatform.h"
+#include "tests/support/FakeScreenKeeper.h"
+#include "tests/support/FakeSleepSwitch.h"
+#include "tests/support/FakeUrlOpener.h"
+#include "tests/support/LogRecorder.h"
+#include "tests/support/SysfsFixtures.h"
+#include "tests/support/TempDir.h"
+
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The host's files: a notebook on battery with the lid open, kept awake by the root holder (this
+// process stands in for it).
+struct HostTree {
+    HostTree() {
+        auto tree = owl::test::notebookDischarging();
+        tree["proc/acpi/button/lid/LID0/state"] = "state:      open\n";
+        tree["etc/systemd/logind.conf"] = "[Login]\nHandleLidSwitch=suspend\n";
+        tree["proc/net/route"] =
+            "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n"
+            "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
+        owl::test::writeTree(dir.path(), tree);
+        settings.hostRoot = dir.path();
+        settings.stateFolder = dir / "run/owlstay";
+        std::filesystem::create_directories(settings.stateFolder);
+        const auto self = owl::readProcStat(::getpid());
+        owl::test::writeFile(settings.stateFolder + "/holder",
+                             owl::holderRecordText({::getpid(), self ? self->startTime : 0}));
+    }
+    owl::test::TempDir dir;
+    owl::HelperSettings settings;
+};
+
+// The agent's parts around the host tree, with ten live holds and the guards on.
+struct PollRig {
+    PollRig() {
+        for (int i = 0; i < 10; ++i) {
+            owl::Hold hold;
+            hold.id = "session-" + std::to_string(i);
+            hold.name = "agent " + std::to_string(i);
+            hold.pid = ::getpid();
+            hold.since = clock.now() - 100 - i;
+            hold.until = clock.now() + 3600;
+            owl::Holds::write(hold, files.holds);
+        }
+        owl::Prefs::setBatteryGuard(preferences, true);
+        owl::Prefs::setHeatGuard(preferences, true);
+        owl::Prefs::setOfflineGuard(preferences, true);
+        owl::Prefs::setSetupShown(preferences, true);
+        owl::Prefs::setEnabledMarker(preferences, owl::EnabledMarker{clock.now() - 200, std::string("cli")});
+        controller.applicationDidFinishLaunching();
+        settle();
+        poll();
+    }
+
+    // Asks for a poll and runs the loop until it and everything it queued (the status write and
+    // its report) are done: a marker goes through the work queue twice, behind each hop.
+    void poll() {
+        controller.pollNow();
+        settle();
+    }
+
+    void settle() {
+        work.async(
+            [this] { loop.post([this] { work.async([this] { loop.post([this] { loop.quit(0); }); }); }); });
+        loop.run();
+    }
+
+    HostTree host;
+    owl::test::LogRecorder log;
+    owl::EpollLoop loop;
+    owl::SystemClock clock;
+    owl::test::FakePlatform fake;
+    owl::LinuxSensors power{host.dir.path()};
+    owl::PlistPreferences preferences{host.dir / "config"};
+    owl::LocaleTime localTime;
+    owl::Platform platform{loop,         clock,       fake.notifications, fake.copies,
+                           fake.shell,   fake.tools,  fake.hotkeys,       power,
+                           fake.network, fake.admin,  preferences,        fake.notices,
+                           fake.screens, fake.sounds, localTime};
+    owl::test::FakeSleepSwitch helpers; // switching only, which no poll here does
+    owl::InProcessSleepSwitch sleep{helpers, host.settings, std::make_unique<owl::test::FakeInhibitors>()};
+    owl::test::FakeActivity activity;
+    owl::test::FakeUrlOpener browser;
+    owl::HeadlessStatusItem statusItem;
+    owl::HeadlessPasteboard pasteboard;
+    owl::HeadlessAboutPanel about;
+    owl::test::FakeLoginSwitch login;
+    owl::test::FakeInhibitors inhibitors;
+    owl::test::FakeScreenKeeper screen;
+    owl::ControllerFiles files{host.dir / "support", host.dir / "support/holds",
+                               host.dir / "support/status.json"};
+    owl::SerialQueue work{"bench.poll"};
+    owl::Controller controller{
+        owl::ControllerParts{platform,
+                             sleep,
+                             work,
+                             activity,
+                             browser,
+                             files,
+                             owl::MenuParts{&statusItem, &pasteboard, &about, &login},
+                             owl::UpkeepParts{},
+                             {},
+                             &inhibitors,
+                             &screen,
+                             [root = host.dir.path()] { return owl::hotspotFromRoutes(root); }}};
+};
+
+void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
+    PollRig rig;
+    if (rig.controller.holds().size() != 10 || rig.controller.awake() != true) {
+        state.SkipWithError("the rig is not awake with ten holds");
+        return;
+    }
+    for (auto _ : state) {
+        rig.poll();
+    }
+    if (rig.controller.holds().size() != 10) {
+        state.SkipWithError("the holds did not stay alive");
+    }
+}
+BENCHMARK(BM_WholePollTenHoldsNothingChanged)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// Every poll sees the battery one percent apart, so the menu and the status file are rewritten.
+void BM_WholePollTenHoldsBatteryChanging(benchmark::State& state) {
+    PollRig rig;
+    const std::string capacity = rig.host.dir / "sys/class/power_supply/BAT0/capacity";
+    int percent = 37;
+    for (auto _ : state) {
+        state.PauseTiming();
+        percent = percent == 37 ? 38 : 37;
+        owl::test::writeFile(capacity, std::to_string(percent) + "\n");
+        state.ResumeTiming();
+        rig.poll();
+    }
+    if (rig.controller.holds().size() != 10) {
+        state.SkipWithError("the holds did not stay alive");
+    }
+}
+BENCHMARK(BM_WholePollTenHoldsBatteryChanging)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
