@@ -56,6 +56,43 @@ struct HostTree {
     owl::HelperSettings settings;
 };
 
+// The agent's loop, counting what the work thread hands back to it, so a poll can be waited for
+// without adding hops of its own: a steady poll hands back one task (its gathering), a poll that
+// writes the status a second (the write's report).
+class CountingLoop final : public owl::Loop {
+public:
+    void post(Task task) override {
+        inner_.post([this, task = std::move(task)] {
+            task();
+            if (++ran_ >= wanted_) {
+                inner_.quit(0);
+            }
+        });
+    }
+    TimerId postAfter(double seconds, Task task) override {
+        return inner_.postAfter(seconds, std::move(task));
+    }
+    TimerId repeat(double seconds, Task task) override { return inner_.repeat(seconds, std::move(task)); }
+    void cancel(TimerId id) override { inner_.cancel(id); }
+    bool onSignal(int signo, Task handler) override { return inner_.onSignal(signo, std::move(handler)); }
+    void watchReadable(int fd, Task handler) override { inner_.watchReadable(fd, std::move(handler)); }
+    void stopWatching(int fd) override { inner_.stopWatching(fd); }
+    int run() override { return inner_.run(); }
+    void quit(int code) override { inner_.quit(code); }
+
+    // Runs until count more posted tasks have run.
+    void runPosts(int count) {
+        ran_ = 0;
+        wanted_ = count;
+        inner_.run();
+    }
+
+private:
+    owl::EpollLoop inner_;
+    int ran_ = 0;
+    int wanted_ = 1;
+};
+
 // The agent's parts around the host tree, with ten live holds and the guards on.
 struct PollRig {
     PollRig() {
@@ -75,25 +112,27 @@ struct PollRig {
         owl::Prefs::setEnabledMarker(preferences, owl::EnabledMarker{clock.now() - 200, std::string("cli")});
         controller.applicationDidFinishLaunching();
         settle();
-        poll();
-    }
-
-    // Asks for a poll and runs the loop until it and everything it queued (the status write and
-    // its report) are done: a marker goes through the work queue twice, behind each hop.
-    void poll() {
         controller.pollNow();
         settle();
     }
 
+    // Asks for a poll and runs the loop until its gathering has been applied and, where the status
+    // changed, its write has reported back.
+    void poll(int posts) {
+        controller.pollNow();
+        loop.runPosts(posts);
+    }
+
+    // Runs the loop until everything queued so far, and what that queued in turn, is done.
     void settle() {
         work.async(
             [this] { loop.post([this] { work.async([this] { loop.post([this] { loop.quit(0); }); }); }); });
-        loop.run();
+        loop.runPosts(1000);
     }
 
     HostTree host;
     owl::test::LogRecorder log;
-    owl::EpollLoop loop;
+    CountingLoop loop;
     owl::SystemClock clock;
     owl::test::FakePlatform fake;
     owl::LinuxSensors power{host.dir.path()};
@@ -134,11 +173,20 @@ struct PollRig {
 void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
     PollRig rig;
     if (rig.controller.holds().size() != 10 || rig.controller.awake() != true) {
-        state.SkipWithError("the rig is not awake with ten holds");
+        state.SkipWithError(
+            ("the rig is not awake with ten holds: " + std::to_string(rig.controller.holds().size()) +
+             " holds, awake " + std::to_string(rig.controller.awake().value_or(false)) + "; " +
+             [&] {
+                 std::string all;
+                 for (const auto& l : rig.log.lines())
+                     all += l + " / ";
+                 return all;
+             }())
+                .c_str());
         return;
     }
     for (auto _ : state) {
-        rig.poll();
+        rig.poll(1);
     }
     if (rig.controller.holds().size() != 10) {
         state.SkipWithError("the holds did not stay alive");
@@ -146,22 +194,31 @@ void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
 }
 BENCHMARK(BM_WholePollTenHoldsNothingChanged)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
-// Every poll sees the battery one percent apart, so the menu and the status file are rewritten.
-void BM_WholePollTenHoldsBatteryChanging(benchmark::State& state) {
+// Every poll sees an eleventh session come or go, so the hold files are read again and the menu
+// and the status file are rewritten.
+void BM_WholePollTenHoldsASessionComesOrGoes(benchmark::State& state) {
     PollRig rig;
-    const std::string capacity = rig.host.dir / "sys/class/power_supply/BAT0/capacity";
-    int percent = 37;
+    owl::Hold extra;
+    extra.id = "session-10";
+    extra.name = "agent 10";
+    extra.pid = ::getpid();
+    extra.since = rig.clock.now() - 50;
+    bool present = false;
     for (auto _ : state) {
         state.PauseTiming();
-        percent = percent == 37 ? 38 : 37;
-        owl::test::writeFile(capacity, std::to_string(percent) + "\n");
+        present = !present;
+        if (present) {
+            owl::Holds::write(extra, rig.files.holds);
+        } else {
+            owl::Holds::remove(extra, rig.files.holds);
+        }
         state.ResumeTiming();
-        rig.poll();
+        rig.poll(2);
     }
-    if (rig.controller.holds().size() != 10) {
+    if (rig.controller.holds().size() < 10) {
         state.SkipWithError("the holds did not stay alive");
     }
 }
-BENCHMARK(BM_WholePollTenHoldsBatteryChanging)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_WholePollTenHoldsASessionComesOrGoes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "platform/Power.h"
 
+#include <memory>
+#include <mutex>
 #include <string>
 
 namespace owl {
+
+class SupplySnapshot;
 
 // The power, heat and display sensors of a Linux machine, read from sysfs and /proc under root
 // ("" for the real system, a fixture tree in tests).
@@ -20,7 +24,14 @@ public:
     std::optional<double> bootTime() const override;
 
 private:
+    // The power supplies as read at most a moment ago: the battery, its controller and the time left
+    // that one poll asks for come from one reading. Any thread.
+    std::shared_ptr<const SupplySnapshot> supplies() const;
+
     std::string root_;
+    mutable std::mutex lock_;
+    mutable std::shared_ptr<const SupplySnapshot> supplies_;
+    mutable double suppliesAt_ = 0;
 };
 
 } // namespace owl

@@ -203,8 +203,29 @@ std::optional<Drain> drainOf(const Supply& b) {
 
 } // namespace
 
+struct SupplySnapshot::Supplies {
+    std::vector<Supply> all;
+};
+
+SupplySnapshot::SupplySnapshot(const std::string& root)
+    : supplies_(std::make_unique<Supplies>(Supplies{readSupplies(root)})) {}
+
+SupplySnapshot::~SupplySnapshot() = default;
+
 PowerSources sysfsPowerSources(const std::string& root) {
-    const auto supplies = readSupplies(root);
+    return SupplySnapshot(root).powerSources();
+}
+
+std::optional<PowerDictionary> sysfsSmartBattery(const std::string& root) {
+    return SupplySnapshot(root).smartBattery();
+}
+
+double sysfsTimeRemaining(const std::string& root) {
+    return SupplySnapshot(root).timeRemaining();
+}
+
+PowerSources SupplySnapshot::powerSources() const {
+    const auto& supplies = supplies_->all;
     PowerSources sources;
     for (const Supply& s : supplies) {
         if (s.internalBattery()) {
@@ -214,8 +235,8 @@ PowerSources sysfsPowerSources(const std::string& root) {
     return sources;
 }
 
-std::optional<PowerDictionary> sysfsSmartBattery(const std::string& root) {
-    const auto supplies = readSupplies(root);
+std::optional<PowerDictionary> SupplySnapshot::smartBattery() const {
+    const auto& supplies = supplies_->all;
     const auto batteries = presentBatteries(supplies);
     if (batteries.empty()) {
         return std::nullopt;
@@ -246,10 +267,10 @@ std::optional<PowerDictionary> sysfsSmartBattery(const std::string& root) {
     return d;
 }
 
-double sysfsTimeRemaining(const std::string& root) {
+double SupplySnapshot::timeRemaining() const {
     constexpr double calculating = -1;
     constexpr double unlimited = -2;
-    const auto supplies = readSupplies(root);
+    const auto& supplies = supplies_->all;
     const auto batteries = presentBatteries(supplies);
     if (batteries.empty()) {
         // Nothing to run out of: a desktop, or a notebook with its battery taken out.

@@ -2,6 +2,7 @@
 
 #include "platform/PowerValue.h"
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,5 +26,24 @@ std::optional<PowerDictionary> sysfsSmartBattery(const std::string& root);
 // Seconds left on battery, computed as upower does: the energy (or charge) left in all internal
 // batteries over the absolute drain rate. -2 on power, -1 when it cannot be computed.
 double sysfsTimeRemaining(const std::string& root);
+
+// One reading of the power_supply folder that answers the three questions above alike: the list
+// and each supply's type and scope are read once, an attribute when first asked for. What one poll
+// asks is answered from one snapshot, so each file is read once per poll.
+class SupplySnapshot {
+public:
+    explicit SupplySnapshot(const std::string& root);
+    ~SupplySnapshot();
+    SupplySnapshot(const SupplySnapshot&) = delete;
+    SupplySnapshot& operator=(const SupplySnapshot&) = delete;
+
+    PowerSources powerSources() const;
+    std::optional<PowerDictionary> smartBattery() const;
+    double timeRemaining() const;
+
+private:
+    struct Supplies;
+    std::unique_ptr<Supplies> supplies_;
+};
 
 } // namespace owl

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <time.h>
+#include <unistd.h>
 
 namespace owl {
 namespace {
@@ -53,6 +54,21 @@ TEST(SysfsPower, NotebookOnBatteryAt37Percent) {
 
     // 18.5 Wh at 9.25 W.
     EXPECT_DOUBLE_EQ(sysfsTimeRemaining(root.path()), 7200.0);
+}
+
+TEST(LinuxSensors, OnePollsQuestionsShareOneReadingAndALaterPollSeesAChange) {
+    TempDir root;
+    writeTree(root.path(), test::notebookDischarging());
+    const LinuxSensors sensors(root.path());
+    const auto first = Power::forecast(sensors);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->percent, 37);
+    // The questions of one poll go to the supplies that poll found first.
+    std::filesystem::remove_all(root / "sys/class/power_supply/BAT0");
+    EXPECT_EQ(sensors.smartBattery().has_value(), true);
+    ::usleep(300'000);
+    EXPECT_FALSE(Power::forecast(sensors)) << "the next poll reads afresh";
+    EXPECT_FALSE(sensors.smartBattery());
 }
 
 TEST(SysfsPower, NotebookChargingOnItsAdapter) {
