@@ -58,13 +58,17 @@ bench_cleanup() {
     rm -rf "$root"
 }
 
-# The environment of the app and the command in test mode.
+# bench_env [DIR]: the environment of the app and the command in test mode, with their folders in
+# DIR (default: the root). Copies of the app in different folders do not see one another.
 bench_env() {
-    export OWL_DRY_SLEEP=1 OWL_DRY_TOOLS="$root/tools" OWL_FAKE_ROOT="$root"
-    export OWL_SUPPORT_DIR="$root/support" XDG_RUNTIME_DIR="$root/run"
-    export XDG_STATE_HOME="$root/state" XDG_DATA_HOME="$root/data" XDG_CONFIG_HOME="$root/config"
+    local base=${1:-$root}
+    mkdir -p "$base/run" "$base/state" "$base/data" "$base/config" "$base/support"
+    chmod 700 "$base/run"
+    export OWL_DRY_SLEEP=1 OWL_DRY_TOOLS="$root/tools" OWL_FAKE_ROOT="$base"
+    export OWL_SUPPORT_DIR="$base/support" XDG_RUNTIME_DIR="$base/run"
+    export XDG_STATE_HOME="$base/state" XDG_DATA_HOME="$base/data" XDG_CONFIG_HOME="$base/config"
     unset WAYLAND_DISPLAY QT_QPA_PLATFORM
-    log="$root/state/Owlstay/Owlstay.log"
+    log="$base/state/Owlstay/Owlstay.log"
     # As after setup: the first start would otherwise open the setup window, which stays open.
     "$bundle/Contents/Helpers/defaults" write app.owlstay SetupShown -bool true >/dev/null ||
         echo "couldn't mark setup as shown; the setup window may open" >&2
@@ -117,6 +121,16 @@ bench_stop_app() {
         wait "$app_pid"
         status=$?
     fi
-    children=("${children[@]/#$app_pid/}")
+    bench_forget "$app_pid"
     return "$status"
+}
+
+# bench_forget PID: drops exactly PID from the children to stop on exit (a pattern strip would also
+# cut it from the front of longer pids, leaving them running and unknown).
+bench_forget() {
+    local kept=() pid
+    for pid in "${children[@]}"; do
+        [ "$pid" = "$1" ] || kept+=("$pid")
+    done
+    children=("${kept[@]}")
 }
