@@ -32,7 +32,7 @@ if [ ! -x "$probe" ]; then
 fi
 
 bench_folders
-bench_env
+bench_env "$root"
 export OWL_PRETEND_ROOT=0
 cat >"$root/tools/systemd-inhibit" <<'EOF'
 #!/bin/sh

@@ -42,10 +42,45 @@ EOF
 #!/bin/sh
 printf '+-o AppleSMC\n  {\n    "AppleClamshellState" = No\n  }\n'
 EOF
-    chmod 755 "$root/tools/sudo" "$root/tools/pmset" "$root/tools/ioreg"
+    # The session's own switch is refused, as in an SSH session: it would take a real logind
+    # inhibitor, and the scripted rule above is what test mode switches with.
+    cat >"$root/tools/pmset-own" <<'EOF'
+#!/bin/sh
+echo "pmset: logind does not let this session block sleep; the root switch (sudo) is needed" >&2
+exit 3
+EOF
+    chmod 755 "$root/tools/sudo" "$root/tools/pmset" "$root/tools/pmset-own" "$root/tools/ioreg"
     children=()
     trap bench_cleanup EXIT
     trap 'exit 130' INT TERM
+}
+
+# bench_logind_tools: sets logind_tools, a folder of stand-ins for logind alone. With it as
+# OWL_DRY_TOOLS the app reads the setting and the lid in its own process, as users run it, and the
+# command switches with the bundle's own pmset, whose holder is then a real process (a sleep, where
+# systemd-inhibit would wait on one); each holder's pid is added to $logind_tools/holders.
+bench_logind_tools() {
+    logind_tools=$root/logind
+    mkdir -p "$logind_tools"
+    cat >"$logind_tools/systemd-inhibit" <<'EOF'
+#!/bin/sh
+while [ $# -gt 0 ]; do
+    case $1 in --*) shift ;; *) break ;; esac
+done
+[ "$1" = /usr/bin/sleep ] && echo $$ >>"$(dirname "$0")/holders"
+exec "$@"
+EOF
+    # ListInhibitors as busctl --json=short prints it: every stand-in holder that still runs.
+    cat >"$logind_tools/busctl" <<'EOF'
+#!/bin/sh
+list=
+for pid in $(cat "$(dirname "$0")/holders" 2>/dev/null); do
+    [ -d "/proc/$pid" ] || continue
+    list="$list${list:+,}[\"sleep:handle-lid-switch\",\"Owlstay\",\"held\",\"block\",$(id -u),$pid]"
+done
+printf '{"type":"a(ssssuu)","data":[[%s]]}\n' "$list"
+EOF
+    chmod 755 "$logind_tools/systemd-inhibit" "$logind_tools/busctl"
 }
 
 bench_cleanup() {
@@ -55,6 +90,10 @@ bench_cleanup() {
         [ -n "${children[i]}" ] || continue
         kill -TERM "${children[i]}" 2>/dev/null && wait "${children[i]}" 2>/dev/null
     done
+    # Holders are started detached, children of no one here.
+    if [ -f "$root/logind/holders" ]; then
+        while read -r i; do kill -TERM "$i" 2>/dev/null; done <"$root/logind/holders"
+    fi
     rm -rf "$root"
 }
 
