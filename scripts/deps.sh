@@ -10,6 +10,7 @@ packages=(
   sudo pkexec systemd dbus-daemon python3-dbusmock x11-xserver-utils shellcheck
   openbox tint2 x11-apps libqt6svg6 hicolor-icon-theme
   iproute2 dpkg-dev file lintian appstream
+  strace caffeine
 )
 
 missing=()
