@@ -58,7 +58,7 @@ else
     missing+=(openbox tint2)
 fi
 if ((${#missing[@]})); then
-    echo "footprint.sh needs: apt-get install $(printf '%s\n' "${missing[@]}" | sort -u | tr '\n' ' ')" >&2
+    echo "footprint.sh needs: apt-get install $(printf '%s\n' "${missing[@]}" | sort -u | paste -sd ' ')" >&2
     exit 2
 fi
 
