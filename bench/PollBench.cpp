@@ -95,6 +95,17 @@ private:
 
 // The agent's parts around the host tree, with ten live holds and the guards on.
 struct PollRig {
+    // The sensors share one reading of the power supplies between the questions of one poll, for a
+    // moment: polls here come this far apart, so each reads afresh, as the app's five-second polls do.
+    static constexpr double pollApart = 0.002;
+
+    // Lets a moment pass between polls, outside the time measured.
+    void between(benchmark::State& state) {
+        state.PauseTiming();
+        ::usleep(static_cast<useconds_t>(pollApart * 1.5e6));
+        state.ResumeTiming();
+    }
+
     PollRig() {
         for (int i = 0; i < 10; ++i) {
             owl::Hold hold;
@@ -135,7 +146,7 @@ struct PollRig {
     CountingLoop loop;
     owl::SystemClock clock;
     owl::test::FakePlatform fake;
-    owl::LinuxSensors power{host.dir.path()};
+    owl::LinuxSensors power{host.dir.path(), pollApart};
     owl::PlistPreferences preferences{host.dir / "config"};
     owl::LocaleTime localTime;
     owl::Platform platform{loop,         clock,       fake.notifications, fake.copies,
@@ -186,6 +197,7 @@ void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
         return;
     }
     for (auto _ : state) {
+        rig.between(state);
         rig.poll(1);
     }
     if (rig.controller.holds().size() != 10) {
@@ -205,6 +217,7 @@ void BM_WholePollTenHoldsASessionComesOrGoes(benchmark::State& state) {
     extra.since = rig.clock.now() - 50;
     bool present = false;
     for (auto _ : state) {
+        rig.between(state);
         state.PauseTiming();
         present = !present;
         if (present) {

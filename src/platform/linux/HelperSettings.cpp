@@ -42,7 +42,8 @@ HelperSettings helperSettings(const EnvLookup& env) {
     // them must never choose what root runs or where it writes.
     const bool elevated = env("SUDO_UID").has_value() || env("PKEXEC_UID").has_value();
     if (!elevated && ::geteuid() == ::getuid()) {
-        if (auto runtime = env("XDG_RUNTIME_DIR"); runtime && runtime->size() > 1 && runtime->front() == '/') {
+        if (auto runtime = env("XDG_RUNTIME_DIR");
+            runtime && runtime->size() > 1 && runtime->front() == '/') {
             s.userFolder = *runtime + "/owlstay";
         }
     }

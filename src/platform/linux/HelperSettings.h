@@ -23,12 +23,12 @@ namespace owl {
 // In test mode the holder belongs to the user running the tests rather than root.
 // Process identity (/proc/PID/stat) is always read from the real /proc: the holder is real.
 struct HelperSettings {
-    std::string hostRoot;            // prefix for the host's files; "" is the real root
-    std::string stateFolder;         // the holder's record lives here
+    std::string hostRoot;    // prefix for the host's files; "" is the real root
+    std::string stateFolder; // the holder's record lives here
     // The caller's own holder: its record lives in $XDG_RUNTIME_DIR/owlstay ("" when the caller has
     // no runtime folder, or runs through sudo or pkexec, whose environment is not to be trusted).
     std::string userFolder;
-    uid_t user = 0;                  // the caller, who owns its own holder
+    uid_t user = 0; // the caller, who owns its own holder
     // In a copy made for the other holder (ownHolder), the first one's folder: the holder recorded
     // there is never taken for an unrecorded one of this.
     std::string otherFolder;

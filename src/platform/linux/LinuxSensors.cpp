@@ -9,16 +9,25 @@
 
 namespace owl {
 
-LinuxSensors::LinuxSensors(std::string root) : root_(std::move(root)) {}
+namespace {
 
-std::shared_ptr<const SupplySnapshot> LinuxSensors::supplies() const {
-    // Far shorter than any poll's interval, far longer than one poll's questions take.
-    constexpr double fresh = 0.25;
+double monotonicSeconds() {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
-    const double seconds = double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+} // namespace
+
+LinuxSensors::LinuxSensors(std::string root, double fresh)
+    : root_(std::move(root)), fresh_(fresh), thermal_(std::make_unique<ThermalReader>(root_)) {}
+
+LinuxSensors::~LinuxSensors() = default;
+
+std::shared_ptr<const SupplySnapshot> LinuxSensors::supplies() const {
+    const double seconds = monotonicSeconds();
     const std::lock_guard guard(lock_);
-    if (!supplies_ || seconds < suppliesAt_ || seconds - suppliesAt_ >= fresh) {
+    if (!supplies_ || seconds < suppliesAt_ || seconds - suppliesAt_ >= fresh_) {
         supplies_ = std::make_shared<const SupplySnapshot>(root_);
         suppliesAt_ = seconds;
     }
@@ -44,7 +53,8 @@ std::optional<PowerDictionary> LinuxSensors::smartBattery() const {
 }
 
 int LinuxSensors::thermalState() const {
-    return sysfsThermalState(root_);
+    const std::lock_guard guard(lock_);
+    return thermal_->state(monotonicSeconds());
 }
 
 std::optional<std::vector<Display>> LinuxSensors::displays() const {

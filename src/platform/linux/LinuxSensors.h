@@ -9,12 +9,16 @@
 namespace owl {
 
 class SupplySnapshot;
+class ThermalReader;
 
 // The power, heat and display sensors of a Linux machine, read from sysfs and /proc under root
 // ("" for the real system, a fixture tree in tests).
 class LinuxSensors final : public PowerSensors {
 public:
-    explicit LinuxSensors(std::string root = "");
+    // fresh: how long one reading of the power supplies answers (a benchmark that polls
+    // back to back shortens it, so each of its polls reads afresh as the app's do).
+    explicit LinuxSensors(std::string root = "", double fresh = 0.25);
+    ~LinuxSensors() override;
 
     std::optional<PowerSources> powerSources() const override;
     double timeRemainingEstimate() const override;
@@ -32,6 +36,8 @@ private:
     mutable std::mutex lock_;
     mutable std::shared_ptr<const SupplySnapshot> supplies_;
     mutable double suppliesAt_ = 0;
+    double fresh_;
+    std::unique_ptr<ThermalReader> thermal_;
 };
 
 } // namespace owl

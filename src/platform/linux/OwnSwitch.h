@@ -21,8 +21,8 @@ std::optional<SwitchPath> parseSwitchPath(std::string_view text);
 // What decides the path without asking logind.
 struct PathFacts {
     bool callerIsRoot = false;
-    bool runtimeFolder = false;             // the caller has a private runtime folder for its record
-    std::optional<SwitchPath> remembered;   // a recent answer of logind's, still fresh
+    bool runtimeFolder = false;           // the caller has a private runtime folder for its record
+    std::optional<SwitchPath> remembered; // a recent answer of logind's, still fresh
 };
 
 // The path the facts settle; absent when logind has to be asked.

@@ -61,9 +61,17 @@ int thermalStateOfZone(const ThermalZone& zone) {
     return guided ? state : std::max(state, fixedThresholds(t));
 }
 
-std::vector<ThermalZone> readThermalZones(const std::string& root) {
+namespace {
+
+struct ZoneFiles {
+    std::string temp;
+    std::vector<TripPoint> trips;
+};
+
+// The enabled zones under root and their trip points; their temperatures are left to the caller.
+std::vector<ZoneFiles> readZoneLayout(const std::string& root) {
     const std::string folder = root + "/sys/class/thermal/";
-    std::vector<ThermalZone> zones;
+    std::vector<ZoneFiles> zones;
     for (const std::string& name : sysfs::entries(folder)) {
         if (name.rfind("thermal_zone", 0) != 0) {
             continue;
@@ -72,11 +80,7 @@ std::vector<ThermalZone> readThermalZones(const std::string& root) {
         if (sysfs::readText(zonePath + "mode") == "disabled") {
             continue;
         }
-        const auto temp = sysfs::readInteger(zonePath + "temp");
-        if (!temp || *temp < coldest || *temp > hottest) {
-            continue;
-        }
-        ThermalZone zone{*temp, {}};
+        ZoneFiles zone{zonePath + "temp", {}};
         // Trip points are numbered from 0 without gaps.
         for (int i = 0;; ++i) {
             const std::string trip = zonePath + "trip_point_" + std::to_string(i) + "_";
@@ -91,6 +95,47 @@ std::vector<ThermalZone> readThermalZones(const std::string& root) {
         zones.push_back(std::move(zone));
     }
     return zones;
+}
+
+// The zone with its temperature now; absent for a sensor that fails to answer or reports a sentinel.
+std::optional<ThermalZone> withTemperature(const std::string& tempFile, const std::vector<TripPoint>& trips) {
+    const auto temp = sysfs::readInteger(tempFile);
+    if (!temp || *temp < coldest || *temp > hottest) {
+        return std::nullopt;
+    }
+    return ThermalZone{*temp, trips};
+}
+
+} // namespace
+
+std::vector<ThermalZone> readThermalZones(const std::string& root) {
+    std::vector<ThermalZone> zones;
+    for (const ZoneFiles& files : readZoneLayout(root)) {
+        if (auto zone = withTemperature(files.temp, files.trips)) {
+            zones.push_back(std::move(*zone));
+        }
+    }
+    return zones;
+}
+
+ThermalReader::ThermalReader(std::string root) : root_(std::move(root)) {}
+
+int ThermalReader::state(double monotonicNow) {
+    constexpr double layoutFor = 60;
+    if (!readAt_ || monotonicNow < *readAt_ || monotonicNow - *readAt_ >= layoutFor) {
+        zones_.clear();
+        for (ZoneFiles& files : readZoneLayout(root_)) {
+            zones_.push_back({std::move(files.temp), std::move(files.trips)});
+        }
+        readAt_ = monotonicNow;
+    }
+    int worst = 0;
+    for (const Zone& each : zones_) {
+        if (const auto zone = withTemperature(each.temp, each.trips)) {
+            worst = std::max(worst, thermalStateOfZone(*zone));
+        }
+    }
+    return worst;
 }
 
 int sysfsThermalState(const std::string& root) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,5 +33,24 @@ std::vector<ThermalZone> readThermalZones(const std::string& root);
 
 // The worst state of all zones; nominal without zones.
 int sysfsThermalState(const std::string& root);
+
+// The same state, for asking again and again: which zones there are, whether they are enabled and
+// their trip points change with hardware and drivers, not between polls, so they are read again
+// once a minute; the temperatures every time. One thread at a time.
+class ThermalReader {
+public:
+    explicit ThermalReader(std::string root);
+    // monotonicNow: seconds on a clock that never goes back.
+    int state(double monotonicNow);
+
+private:
+    struct Zone {
+        std::string temp; // the temperature file
+        std::vector<TripPoint> trips;
+    };
+    std::string root_;
+    std::vector<Zone> zones_;
+    std::optional<double> readAt_;
+};
 
 } // namespace owl

@@ -238,6 +238,26 @@ TEST(SysfsThermal, WorstZoneWins) {
     EXPECT_EQ(sysfsThermalState(passive.path()), 2);
 }
 
+TEST(SysfsThermal, TheReaderReadsTemperaturesEveryTimeAndTheZonesOnceAMinute) {
+    TempDir root;
+    writeTree(root.path(), test::notebookDischarging());
+    ThermalReader reader(root.path());
+    EXPECT_EQ(reader.state(100), 0);
+    // Heat is seen at once.
+    writeTree(root.path(), {{"sys/class/thermal/thermal_zone0/temp", "101000\n"}});
+    EXPECT_EQ(reader.state(101), 3);
+    writeTree(root.path(), {{"sys/class/thermal/thermal_zone0/temp", "45000\n"}});
+    EXPECT_EQ(reader.state(102), 0);
+    // A new zone (and changed trip points) count from the next minute, or once the clock went back.
+    writeTree(root.path(), {{"sys/class/thermal/thermal_zone2/temp", "120000\n"}});
+    EXPECT_EQ(reader.state(110), 0);
+    EXPECT_EQ(reader.state(160), 3);
+    std::filesystem::remove_all(root / "sys/class/thermal/thermal_zone2");
+    EXPECT_EQ(reader.state(161), 0) << "a zone gone counts no more";
+    writeTree(root.path(), {{"sys/class/thermal/thermal_zone2/temp", "120000\n"}});
+    EXPECT_EQ(reader.state(100), 3);
+}
+
 TEST(DrmDisplays, BuiltInConnectors) {
     for (const char* name : {"eDP-1", "LVDS-1", "DSI-1", "eDP"}) {
         EXPECT_TRUE(isBuiltInConnector(name)) << name;
