@@ -33,6 +33,8 @@ std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
     for (const char* seconds : {":%S", ".%S", ",%S", "%S", ":%OS", "%OS"}) {
         replaceAll(format, seconds, "");
     }
+    // A 12-hour clock's hour goes without its leading zero ("9:41 AM"), as desktops write it.
+    replaceAll(format, "%I", "%-I");
     return format.empty() ? "%H:%M" : format;
 }
 

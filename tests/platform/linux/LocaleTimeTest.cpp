@@ -27,11 +27,11 @@ TEST(LocaleTime, TheLocalesFormatLosesOnlyItsSeconds) {
         const char* expected;
     };
     for (const Case& c : {
-             Case{"%H:%M:%S", "", "%H:%M"},         // C, de_DE
-             Case{"%r", "%I:%M:%S %p", "%I:%M %p"}, // en_US
-             Case{"%T", "", "%H:%M"},               // composite
-             Case{"%H.%M.%S", "", "%H.%M"},         // fi_FI
-             Case{"", "", "%H:%M"},                 // a locale without a time format
+             Case{"%H:%M:%S", "", "%H:%M"},          // C, de_DE
+             Case{"%r", "%I:%M:%S %p", "%-I:%M %p"}, // en_US
+             Case{"%T", "", "%H:%M"},                // composite
+             Case{"%H.%M.%S", "", "%H.%M"},          // fi_FI
+             Case{"", "", "%H:%M"},                  // a locale without a time format
          }) {
         EXPECT_EQ(shortTimeFormat(c.format, c.ampm), c.expected) << c.format;
     }
