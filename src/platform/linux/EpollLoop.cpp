@@ -178,8 +178,11 @@ void EpollLoop::runDueTimers() {
             timers_.erase(found);
         } else {
             Timer& timer = found->second;
+            timer.due += timer.interval;
             // Missed turns (a stopped process, a slow task) are skipped, not run in a burst.
-            timer.due = std::max(timer.due + timer.interval, now + timer.interval / 2);
+            if (timer.due <= now) {
+                timer.due = now + timer.interval;
+            }
         }
         (*task)();
     }
