@@ -1,15 +1,16 @@
 #include "platform/linux/EpollLoop.h"
 
+#include "platform/linux/SignalPipe.h"
+#include "platform/linux/SystemClock.h"
+
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
-#include <csignal>
 #include <ctime>
 #include <iterator>
 #include <stdexcept>
@@ -17,22 +18,6 @@
 namespace owl {
 
 namespace {
-
-// Written by the signal handler, read on the main thread. Only async-signal-safe calls touch it.
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int signo) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signo);
-    (void)!::write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
-
-double monotonicNow() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
 
 double delay(double seconds) {
     return std::isfinite(seconds) && seconds > 0 ? std::min(seconds, 2.0e6) : 0;
@@ -73,7 +58,7 @@ Loop::TimerId EpollLoop::startTimer(double seconds, bool once, Task task) {
     const double wait = delay(seconds);
     // A repeat of 0 s would spin; the Qt loop's repeat has the same millisecond floor.
     const double interval = once ? 0 : std::max(wait, 0.001);
-    timers_[id] = Timer{monotonicNow() + wait, interval, std::make_shared<Task>(std::move(task))};
+    timers_[id] = Timer{monotonicSeconds() + wait, interval, std::make_shared<Task>(std::move(task))};
     return id;
 }
 
@@ -90,22 +75,17 @@ void EpollLoop::cancel(TimerId id) {
 }
 
 bool EpollLoop::onSignal(int signo, Task handler) {
-    if (signalPipe[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
-            return false;
-        }
+    const int signals = SignalPipe::readEnd();
+    if (signals < 0) {
+        return false;
     }
     // One loop per process owns the signals; a second one takes them over.
-    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, signalPipe[0], nullptr);
-    if (!addReadable(epoll_, signalPipe[0])) {
+    ::epoll_ctl(epoll_, EPOLL_CTL_DEL, signals, nullptr);
+    if (!addReadable(epoll_, signals)) {
         return false;
     }
     signalHandlers_[signo] = std::move(handler);
-    struct sigaction action {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(signo, &action, nullptr) == 0;
+    return SignalPipe::forward(signo);
 }
 
 void EpollLoop::watchReadable(int fd, Task handler) {
@@ -134,7 +114,7 @@ int EpollLoop::waitMilliseconds() const {
         nearest = std::min(nearest, timer.due);
     }
     // Rounded up, so a timer is never found a hair early and waited for twice.
-    const double ms = std::ceil((nearest - monotonicNow()) * 1000.0);
+    const double ms = std::ceil((nearest - monotonicSeconds()) * 1000.0);
     return ms <= 0 ? 0 : static_cast<int>(std::min(ms, double(INT_MAX)));
 }
 
@@ -159,7 +139,7 @@ void EpollLoop::runPosted() {
 }
 
 void EpollLoop::runDueTimers() {
-    const double now = monotonicNow();
+    const double now = monotonicSeconds();
     std::vector<std::pair<double, TimerId>> due;
     for (const auto& [id, timer] : timers_) {
         if (timer.due <= now) {
@@ -189,13 +169,12 @@ void EpollLoop::runDueTimers() {
 }
 
 void EpollLoop::deliverSignals() {
-    unsigned char byte = 0;
-    while (::read(signalPipe[0], &byte, 1) == 1) {
-        auto found = signalHandlers_.find(byte);
+    SignalPipe::drain([this](int signo) {
+        auto found = signalHandlers_.find(signo);
         if (found != signalHandlers_.end() && !quitting_) {
             found->second();
         }
-    }
+    });
 }
 
 int EpollLoop::run() {
@@ -217,7 +196,7 @@ int EpollLoop::run() {
             if (fd == wake_) {
                 continue; // the posted tasks run below, every turn
             }
-            if (fd == signalPipe[0]) {
+            if (fd == SignalPipe::readEnd()) {
                 deliverSignals();
                 continue;
             }

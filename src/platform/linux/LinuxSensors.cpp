@@ -4,20 +4,11 @@
 #include "platform/linux/ProcBootTime.h"
 #include "platform/linux/SysfsPower.h"
 #include "platform/linux/SysfsThermal.h"
+#include "platform/linux/SystemClock.h"
 
 #include <ctime>
 
 namespace owl {
-
-namespace {
-
-double monotonicSeconds() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
-} // namespace
 
 LinuxSensors::LinuxSensors(std::string root, double fresh)
     : root_(std::move(root)), fresh_(fresh), thermal_(std::make_unique<ThermalReader>(root_)) {}

@@ -11,6 +11,10 @@ double SystemClock::now() const {
 }
 
 double SystemClock::uptime() const {
+    return monotonicSeconds();
+}
+
+double monotonicSeconds() {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e9;

@@ -11,4 +11,7 @@ public:
     double uptime() const override;
 };
 
+// Seconds on the monotonic clock, for timers and freshness inside the Linux layer.
+double monotonicSeconds();
+
 } // namespace owl

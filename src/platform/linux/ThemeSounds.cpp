@@ -3,7 +3,6 @@
 #include "platform/linux/DetachedProcess.h"
 #include "system/Log.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -110,13 +109,9 @@ void ThemeSounds::play(std::string_view name) {
     }
     std::vector<std::string> argv{how->program};
     argv.insert(argv.end(), how->arguments.begin(), how->arguments.end());
-    // Detached, so a player that hangs is nobody's child here.
-    const int devNull = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (const Detached started = startDetached(argv, devNull); started.pid < 0) {
+    // Detached, so a player that hangs is nobody's child here; its complaints go where ours do.
+    if (const Detached started = startDetached(argv, STDERR_FILENO); started.pid < 0) {
         log("sound: " + how->program + " did not start: " + started.error);
-    }
-    if (devNull >= 0) {
-        ::close(devNull);
     }
 }
 

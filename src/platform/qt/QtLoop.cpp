@@ -1,29 +1,16 @@
 #include "platform/qt/QtLoop.h"
 
+#include "platform/linux/SignalPipe.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 #include <QTimer>
 
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
-#include <csignal>
 
 namespace owl {
 
 namespace {
-
-// Written by the signal handler, read on the main thread. Only async-signal-safe calls touch it.
-int signalPipe[2] = {-1, -1};
-
-void forwardSignal(int signo) {
-    const int saved = errno;
-    const unsigned char byte = static_cast<unsigned char>(signo);
-    (void)!::write(signalPipe[1], &byte, 1);
-    errno = saved;
-}
 
 int milliseconds(double seconds) {
     if (!std::isfinite(seconds) || seconds <= 0) {
@@ -77,30 +64,26 @@ void QtLoop::cancel(TimerId id) {
 }
 
 bool QtLoop::onSignal(int signo, Task handler) {
-    if (signalPipe[0] < 0) {
-        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) != 0) {
+    if (signalNotifier_ == nullptr) {
+        const int readEnd = SignalPipe::readEnd();
+        if (readEnd < 0) {
             return false;
         }
-        signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context_.get());
+        signalNotifier_ = new QSocketNotifier(readEnd, QSocketNotifier::Read, context_.get());
         QObject::connect(signalNotifier_, &QSocketNotifier::activated, context_.get(),
                          [this] { deliverSignals(); });
     }
     signalHandlers_[signo] = std::move(handler);
-    struct sigaction action {};
-    action.sa_handler = forwardSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(signo, &action, nullptr) == 0;
+    return SignalPipe::forward(signo);
 }
 
 void QtLoop::deliverSignals() {
-    unsigned char byte = 0;
-    while (::read(signalPipe[0], &byte, 1) == 1) {
-        auto found = signalHandlers_.find(byte);
+    SignalPipe::drain([this](int signo) {
+        auto found = signalHandlers_.find(signo);
         if (found != signalHandlers_.end()) {
             found->second();
         }
-    }
+    });
 }
 
 void QtLoop::watchReadable(int fd, Task handler) {
