@@ -32,9 +32,11 @@ const std::vector<std::string> registryArgs{"-r", "-k", "AppleClamshellState", "
 
 // A busctl stand-in answering ListInhibitors with the fake's lock while that process runs, or with
 // none when the folder holds "unlisted". The lock is listed as the holder's own, for the user in
-// "inhibit.uid" (the caller when absent); "slow" makes every answer take a second.
+// "inhibit.uid" (the caller when absent); "slow" makes every answer take a second, and "asked"
+// tells that a question came.
 constexpr const char* fakeBusctl = R"sh(#!/bin/sh
 dir=$(dirname "$0")
+: > "$dir/asked"
 [ -e "$dir/slow" ] && sleep 1
 pid=$(cat "$dir/inhibit.pid" 2>/dev/null || echo 0)
 uid=$(cat "$dir/inhibit.uid" 2>/dev/null || id -u)
@@ -415,8 +417,10 @@ TEST_F(SleepTools, AStoppedCallerCannotFreezeASwitch) {
     fs::remove(host.tools() + "/inhibit.pid");
 
     // SIGSTOP cannot be ignored, but the stopped switch holds no lock while it waits for logind.
+    // It is stopped once it asks logind, which it does only after it let the lock go.
+    fs::remove(host.tools() + "/asked");
     test::ChildProcess on(pmsetTool, {"-a", "disablesleep", "1"}, helperEnvironment());
-    ASSERT_TRUE(test::eventually([&] { return fakePid() > 0; }));
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(host.tools() + "/asked"); }));
     const pid_t holder = fakePid();
     on.signal(SIGSTOP);
     ASSERT_TRUE(test::eventually([&] { return state(on.pid()) == 'T'; }));
