@@ -38,7 +38,7 @@ namespace {
 // process stands in for it).
 struct HostTree {
     HostTree() {
-        auto tree = owl::test::notebookDischarging();
+        auto tree = owl::test::withSupplyEvents(owl::test::notebookDischarging());
         tree["proc/acpi/button/lid/LID0/state"] = "state:      open\n";
         tree["etc/systemd/logind.conf"] = "[Login]\nHandleLidSwitch=suspend\n";
         tree["proc/net/route"] =

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -105,6 +106,38 @@ inline std::map<std::string, std::string> hotZones() {
         {"sys/class/thermal/thermal_zone1/trip_point_0_type", "critical\n"},
         {"sys/class/thermal/thermal_zone1/trip_point_0_temp", "105000\n"},
     };
+}
+
+// The tree with a "uevent" file in each power supply's folder, as the kernel offers one: every
+// attribute of the supply as POWER_SUPPLY_<NAME>=value, its name first. withType false leaves the
+// type out, as older kernels do.
+inline std::map<std::string, std::string> withSupplyEvents(std::map<std::string, std::string> tree,
+                                                           bool withType = true) {
+    const std::string folder = "sys/class/power_supply/";
+    std::map<std::string, std::string> events;
+    for (const auto& [path, text] : tree) {
+        const auto slash = path.rfind('/');
+        if (path.rfind(folder, 0) != 0 || slash <= folder.size()) {
+            continue;
+        }
+        const std::string supply = path.substr(folder.size(), slash - folder.size());
+        std::string attribute = path.substr(slash + 1);
+        if (attribute == "type" && !withType) {
+            continue;
+        }
+        std::string& event = events[folder + supply + "/uevent"];
+        if (event.empty()) {
+            event = "POWER_SUPPLY_NAME=" + supply + "\n";
+        }
+        for (char& c : attribute) {
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        }
+        const auto end = text.find_last_not_of('\n');
+        event +=
+            "POWER_SUPPLY_" + attribute + "=" + text.substr(0, end == std::string::npos ? 0 : end + 1) + "\n";
+    }
+    tree.insert(events.begin(), events.end());
+    return tree;
 }
 
 } // namespace owl::test

@@ -1,25 +1,28 @@
 #include "platform/linux/InProcessSleepSwitch.h"
 
-#include "platform/linux/LidAction.h"
 #include "platform/linux/LidState.h"
 #include "platform/linux/SleepSwitch.h"
 
 namespace owl {
 
 InProcessSleepSwitch::InProcessSleepSwitch(SleepSwitch& helpers, HelperSettings settings,
-                                           std::unique_ptr<Inhibitors> logind)
-    : helpers_(helpers), settings_(std::move(settings)), logind_(std::move(logind)) {}
+                                           std::unique_ptr<Inhibitors> logind, std::function<double()> now)
+    : helpers_(helpers), settings_(std::move(settings)), now_(std::move(now)), logind_(std::move(logind)) {}
 
 std::optional<bool> InProcessSleepSwitch::readSleepDisabled() {
     return sleepDisabled(settings_, [this]() -> std::optional<std::vector<ListedInhibitor>> {
-        std::lock_guard<std::mutex> guard(logindLock_);
-        const auto listed = logind_ ? logind_->list() : std::nullopt;
-        if (!listed) {
+        std::lock_guard<std::mutex> guard(lock_);
+        const double now = now_();
+        if (!listed_.fresh(now)) {
+            // A bus that cannot be reached is tried again only when the minute is up, too.
+            listed_ = {logind_ ? logind_->list() : std::nullopt, now};
+        }
+        if (!listed_.value) {
             return std::nullopt;
         }
         std::vector<ListedInhibitor> entries;
-        entries.reserve(listed->size());
-        for (const Inhibitor& each : *listed) {
+        entries.reserve(listed_.value->size());
+        for (const Inhibitor& each : *listed_.value) {
             entries.push_back({each.what, each.who, each.why, each.mode, each.uid, each.pid});
         }
         return entries;
@@ -31,7 +34,16 @@ std::optional<Lid> InProcessSleepSwitch::readLid() {
     if (!closed) {
         return std::nullopt;
     }
-    return Lid{*closed, closingLidSleeps(settings_.hostRoot)};
+    LidSettings settings;
+    {
+        std::lock_guard<std::mutex> guard(lock_);
+        const double now = now_();
+        if (!lidSettings_.fresh(now)) {
+            lidSettings_ = {readLidSettings(settings_.hostRoot), now};
+        }
+        settings = lidSettings_.value;
+    }
+    return Lid{*closed, closingLidSleeps(settings, settings_.hostRoot)};
 }
 
 } // namespace owl

@@ -1,5 +1,7 @@
 #include "platform/linux/LidAction.h"
 
+#include "platform/linux/SupplyAttributes.h"
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -137,10 +139,11 @@ bool onExternalPower(const std::string& root) {
     bool online = false;
     bool offline = false;
     for (const auto& path : entries(root + "/sys/class/power_supply")) {
-        if (readTrimmed(path / "type") == "Battery") {
+        const SupplyAttributes supply(path.string() + "/");
+        if (supply.get("type") == "Battery") {
             continue;
         }
-        const std::string state = readTrimmed(path / "online");
+        const std::string state = supply.get("online").value_or("");
         online = online || state == "1";
         offline = offline || state == "0";
     }
@@ -163,7 +166,10 @@ bool actionSleeps(std::string_view action) {
 }
 
 bool closingLidSleeps(const std::string& root) {
-    const LidSettings settings = readLidSettings(root);
+    return closingLidSleeps(readLidSettings(root), root);
+}
+
+bool closingLidSleeps(const LidSettings& settings, const std::string& root) {
     return actionSleeps(lidAction(settings, externalDisplays(root) > 0, onExternalPower(root)));
 }
 

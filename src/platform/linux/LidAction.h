@@ -43,5 +43,7 @@ bool actionSleeps(std::string_view action);
 
 // Whether closing the lid sleeps the machine now, by logind's settings and the host's state under root.
 bool closingLidSleeps(const std::string& root);
+// The same with settings already read.
+bool closingLidSleeps(const LidSettings& settings, const std::string& root);
 
 } // namespace owl

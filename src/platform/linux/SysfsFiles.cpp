@@ -15,6 +15,8 @@ bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
 }
 
+} // namespace
+
 std::string_view trim(std::string_view text) {
     while (!text.empty() && isSpace(text.front())) {
         text.remove_prefix(1);
@@ -24,8 +26,6 @@ std::string_view trim(std::string_view text) {
     }
     return text;
 }
-
-} // namespace
 
 std::optional<std::string> readText(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);

@@ -8,6 +8,9 @@
 
 namespace owl::sysfs {
 
+// text without surrounding white space (ASCII blanks and line ends).
+std::string_view trim(std::string_view text);
+
 // The file's text without surrounding white space; absent when it cannot be read or holds nothing.
 // Reads at most a few kilobytes: sysfs attributes and /proc/stat's first lines fit.
 std::optional<std::string> readText(const std::string& path);

@@ -1,6 +1,7 @@
 #include "platform/linux/SysfsPower.h"
 
 #include "logic/Numbers.h"
+#include "platform/linux/SupplyAttributes.h"
 #include "platform/linux/SysfsFiles.h"
 
 #include <cmath>
@@ -14,25 +15,17 @@ namespace {
 
 using Number = std::optional<std::int64_t>;
 
-// One supply under power_supply/. Attributes are read when first asked for and kept for this one
-// call only, so each reader opens just the files it needs. Units are the kernel's: µWh, µAh, µW,
-// µA, µV, tenths of °C.
+// One supply under power_supply/, its attributes read in one go from uevent where the kernel offers
+// it, and kept for this one reading only. Units are the kernel's: µWh, µAh, µW, µA, µV, tenths of °C.
 class Supply {
 public:
-    Supply(std::string folder, std::string name, std::string type, std::optional<std::string> scope)
-        : folder_(std::move(folder)), name_(std::move(name)), type_(std::move(type)),
-          scope_(std::move(scope)) {}
+    Supply(std::string name, SupplyAttributes attributes, std::string type)
+        : name_(std::move(name)), attributes_(std::move(attributes)), type_(std::move(type)),
+          scope_(attributes_.get("scope")) {}
 
     const std::string& name() const { return name_; }
 
-    std::optional<std::string> text(std::string_view attribute) const {
-        for (const auto& [known, value] : texts_) {
-            if (known == attribute) {
-                return value;
-            }
-        }
-        return texts_.emplace_back(attribute, sysfs::readText(folder_ + std::string(attribute))).second;
-    }
+    std::optional<std::string> text(std::string_view attribute) const { return attributes_.get(attribute); }
 
     Number number(std::string_view attribute) const {
         const auto value = text(attribute);
@@ -63,21 +56,19 @@ public:
     }
 
 private:
-    std::string folder_;
     std::string name_;
+    SupplyAttributes attributes_;
     std::string type_;
     std::optional<std::string> scope_;
-    mutable std::vector<std::pair<std::string_view, std::optional<std::string>>> texts_;
 };
 
 std::vector<Supply> readSupplies(const std::string& root) {
     const std::string folder = root + "/sys/class/power_supply/";
     std::vector<Supply> supplies;
     for (const std::string& name : sysfs::entries(folder)) {
-        const std::string base = folder + name + "/";
-        auto type = sysfs::readText(base + "type");
-        if (type) {
-            supplies.emplace_back(base, name, std::move(*type), sysfs::readText(base + "scope"));
+        SupplyAttributes attributes(folder + name + "/");
+        if (auto type = attributes.get("type")) {
+            supplies.emplace_back(name, std::move(attributes), std::move(*type));
         }
     }
     return supplies;

@@ -196,7 +196,9 @@ TEST_F(SleepTools, TheAppReadsInItsOwnProcessWhatTheHelpersReport) {
     auto logind = std::make_unique<test::FakeInhibitors>();
     test::FakeInhibitors& listed = *logind;
     test::FakeSleepSwitch helpers;
-    InProcessSleepSwitch app(helpers, settings, std::move(logind));
+    double clock = 1000;
+    InProcessSleepSwitch app(helpers, settings, std::move(logind), [&] { return clock; });
+    const auto minuteLater = [&] { clock += InProcessSleepSwitch::keptFor; };
 
     const auto agree = [&](const char* when) {
         SCOPED_TRACE(when);
@@ -205,7 +207,18 @@ TEST_F(SleepTools, TheAppReadsInItsOwnProcessWhatTheHelpersReport) {
     };
     agree("nothing held, no lid");
     EXPECT_EQ(app.readSleepDisabled(), false);
-    EXPECT_EQ(listed.asked, 2) << "no record settles it, so logind's list is asked, in process";
+    EXPECT_EQ(listed.asked, 1)
+        << "no record settles it, so logind's list is asked, in process, once a minute";
+    clock -= 5;
+    EXPECT_EQ(app.readSleepDisabled(), false);
+    EXPECT_EQ(listed.asked, 2) << "a clock gone back asks again";
+    listed.all = std::nullopt;
+    minuteLater();
+    EXPECT_EQ(app.readSleepDisabled(), false) << "without logind nothing is held through it";
+    EXPECT_EQ(app.readSleepDisabled(), false);
+    EXPECT_EQ(listed.asked, 3) << "a logind that cannot be asked is not tried again within the minute";
+    listed.all = std::vector<Inhibitor>{};
+    minuteLater();
 
     host.file("/proc/acpi/button/lid/LID0/state", "state:      closed\n");
     ASSERT_EQ(pmset({"-a", "disablesleep", "1"}, asUser).status, 0);
@@ -215,6 +228,8 @@ TEST_F(SleepTools, TheAppReadsInItsOwnProcessWhatTheHelpersReport) {
     ASSERT_EQ(pmset({"-a", "disablesleep", "0"}, asUser).status, 0);
 
     host.file("/etc/systemd/logind.conf", "[Login]\nHandleLidSwitch=ignore\n");
+    EXPECT_EQ(app.readLid(), (Lid{true, true})) << "logind's settings are read once a minute";
+    minuteLater();
     ASSERT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
     agree("root's holder, closing the lid ignored");
     EXPECT_EQ(app.readLid(), (Lid{true, false}));

@@ -1,4 +1,5 @@
 #include "platform/linux/DrmDisplays.h"
+#include "platform/linux/LidAction.h"
 #include "platform/linux/LinuxSensors.h"
 #include "platform/linux/ProcBootTime.h"
 #include "platform/linux/SysfsPower.h"
@@ -69,6 +70,44 @@ TEST(LinuxSensors, OnePollsQuestionsShareOneReadingAndALaterPollSeesAChange) {
     ::usleep(300'000);
     EXPECT_FALSE(Power::forecast(sensors)) << "the next poll reads afresh";
     EXPECT_FALSE(sensors.smartBattery());
+}
+
+TEST(SysfsPower, OneReadOfEachSuppliesEventFileAnswersAsItsAttributeFilesDo) {
+    using Tree = std::map<std::string, std::string>;
+    struct Reading {
+        PowerSources sources;
+        std::optional<PowerDictionary> smart;
+        double left;
+        bool external;
+        bool operator==(const Reading&) const = default;
+    };
+    const auto read = [](const Tree& tree) {
+        TempDir root;
+        writeTree(root.path(), tree);
+        return Reading{sysfsPowerSources(root.path()), sysfsSmartBattery(root.path()),
+                       sysfsTimeRemaining(root.path()), onExternalPower(root.path())};
+    };
+    for (const auto& [name, tree] : std::map<std::string, Tree>{{"discharging", test::notebookDischarging()},
+                                                                {"charging", test::notebookCharging()},
+                                                                {"desktop", test::desktop()},
+                                                                {"charge", test::chargeBattery()}}) {
+        SCOPED_TRACE(name);
+        const Reading files = read(tree);
+        EXPECT_EQ(read(test::withSupplyEvents(tree)), files);
+        EXPECT_EQ(read(test::withSupplyEvents(tree, false)), files) << "the type from its own file";
+    }
+
+    // The event file is what is read: a differing attribute file is not looked at.
+    Tree tree = test::withSupplyEvents(test::notebookDischarging());
+    tree["sys/class/power_supply/BAT0/capacity"] = "99\n";
+    tree["sys/class/power_supply/AC/online"] = "1\n";
+    EXPECT_EQ(key(read(tree).sources.at(0), "Current Capacity"), integer(37));
+    EXPECT_FALSE(read(tree).external);
+    // One that names no supply, or cannot be read, leaves the attribute files to answer.
+    tree["sys/class/power_supply/BAT0/uevent"] = "garbage\nPOWER_SUPPLY_=1\n";
+    tree["sys/class/power_supply/AC/uevent"] = "";
+    EXPECT_EQ(key(read(tree).sources.at(0), "Current Capacity"), integer(99));
+    EXPECT_TRUE(read(tree).external);
 }
 
 TEST(SysfsPower, NotebookChargingOnItsAdapter) {
