@@ -86,6 +86,8 @@ void Controller::applyPoll(PollInputs inputs) {
     }
     const double now = platform_.clock.now();
     PreferencesStore& prefs = platform_.preferences;
+    // One look at the preferences answers all of this poll's reads.
+    const SettledReads settled(prefs);
     const std::optional<bool> reading = inputs.sleepDisabled;
 
     bool turnedOffOutside = false;

@@ -36,6 +36,24 @@ public:
     // Removes the whole domain, staged changes included. Absent on success (also when there was
     // nothing to remove), else why it failed.
     virtual std::optional<std::string> removeDomain(std::string_view domain) = 0;
+
+    // A settled span: while one is open on a thread, that thread's reads may be answered from what the
+    // store last looked at within the span, so one task sees one version of the stored values and the
+    // store need not look at its files for every read. The span's own writes are seen; spans nest.
+    virtual void beginSettled() {}
+    virtual void endSettled() {}
+};
+
+// A settled span for the life of this object.
+class SettledReads {
+public:
+    explicit SettledReads(PreferencesStore& store) : store_(store) { store_.beginSettled(); }
+    ~SettledReads() { store_.endSettled(); }
+    SettledReads(const SettledReads&) = delete;
+    SettledReads& operator=(const SettledReads&) = delete;
+
+private:
+    PreferencesStore& store_;
 };
 
 } // namespace owl

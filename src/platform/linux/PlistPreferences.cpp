@@ -264,12 +264,29 @@ std::optional<PrefValue> PlistPreferences::get(std::string_view domain, std::str
     if (path.empty()) {
         return std::nullopt;
     }
+    const auto lookUp = [&key](const Parsed& parsed) {
+        auto found = parsed.values.find(key);
+        return found != parsed.values.end() ? std::optional<PrefValue>(found->second) : std::nullopt;
+    };
+    if (std::lock_guard lock(mutex_); settledHere()) {
+        if (auto looked = looked_.find(path); looked != looked_.end()) {
+            if (!looked->second) {
+                return std::nullopt;
+            }
+            if (auto cached = parsed_.find(path); cached != parsed_.end()) {
+                return lookUp(cached->second);
+            }
+        }
+    }
     // Every writer replaces the file by a rename, so a file with the identity, size and times of the
     // one parsed before holds the same values: one stat instead of a read and a parse.
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
         std::lock_guard lock(mutex_);
         parsed_.erase(path);
+        if (settledHere()) {
+            looked_[path] = false;
+        }
         return std::nullopt;
     }
     const FileStamp stamp{st.st_dev,          st.st_ino,         st.st_size,        st.st_mtim.tv_sec,
@@ -277,9 +294,10 @@ std::optional<PrefValue> PlistPreferences::get(std::string_view domain, std::str
     {
         std::lock_guard lock(mutex_);
         if (auto cached = parsed_.find(path); cached != parsed_.end() && cached->second.stamp == stamp) {
-            auto found = cached->second.values.find(key);
-            return found != cached->second.values.end() ? std::optional<PrefValue>(found->second)
-                                                        : std::nullopt;
+            if (settledHere()) {
+                looked_[path] = true;
+            }
+            return lookUp(cached->second);
         }
     }
     const Loaded loaded = load(path);
@@ -287,12 +305,36 @@ std::optional<PrefValue> PlistPreferences::get(std::string_view domain, std::str
         return std::nullopt;
     }
     Parsed parsed{stamp, valuesOf(loaded.dictionary.get())};
-    auto found = parsed.values.find(key);
-    std::optional<PrefValue> value =
-        found != parsed.values.end() ? std::optional<PrefValue>(found->second) : std::nullopt;
+    std::optional<PrefValue> value = lookUp(parsed);
     std::lock_guard lock(mutex_);
     parsed_.insert_or_assign(path, std::move(parsed));
+    if (settledHere()) {
+        looked_[path] = true;
+    }
     return value;
+}
+
+bool PlistPreferences::settledHere() const {
+    return settledDepth_ > 0 && settledBy_ == std::this_thread::get_id();
+}
+
+void PlistPreferences::beginSettled() {
+    std::lock_guard lock(mutex_);
+    if (settledDepth_ == 0) {
+        settledBy_ = std::this_thread::get_id();
+        looked_.clear();
+    }
+    // Another thread's span while one is open settles nothing: its reads look afresh.
+    if (settledBy_ == std::this_thread::get_id()) {
+        ++settledDepth_;
+    }
+}
+
+void PlistPreferences::endSettled() {
+    std::lock_guard lock(mutex_);
+    if (settledDepth_ > 0 && settledBy_ == std::this_thread::get_id() && --settledDepth_ == 0) {
+        looked_.clear();
+    }
 }
 
 void PlistPreferences::set(std::string_view domain, std::string_view key, PrefValue value) {
@@ -313,6 +355,7 @@ std::optional<std::string> PlistPreferences::synchronise(std::string_view domain
     }
     const Staged changes = std::move(found->second);
     staged_.erase(found);
+    looked_.clear();
     if (changes.empty()) {
         return std::nullopt;
     }
@@ -353,6 +396,7 @@ std::optional<std::string> PlistPreferences::synchronise(std::string_view domain
 std::optional<std::string> PlistPreferences::removeDomain(std::string_view domain) {
     std::lock_guard lock(mutex_);
     staged_.erase(std::string(domain));
+    looked_.clear();
     const std::string path = fileOf(domain);
     if (path.empty()) {
         return "\"" + std::string(domain) + "\" cannot name a preferences domain";

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include <ctime>
 #include <sys/types.h>
@@ -27,6 +28,9 @@ public:
     void remove(std::string_view domain, std::string_view key) override;
     std::optional<std::string> synchronise(std::string_view domain) override;
     std::optional<std::string> removeDomain(std::string_view domain) override;
+    // Within a span, a file is looked at (a stat) once, on the span's first read of its domain.
+    void beginSettled() override;
+    void endSettled() override;
 
     // The file of domain; "" when domain cannot name a file ("", ".", a "/" in it, ...).
     std::string fileOf(std::string_view domain) const;
@@ -59,6 +63,11 @@ private:
     std::mutex mutex_;
     std::map<std::string, Staged, std::less<>> staged_;
     std::map<std::string, Parsed, std::less<>> parsed_; // by file path
+    // The open settled span: its thread, its depth, and the files looked at in it (whether present).
+    bool settledHere() const;
+    std::thread::id settledBy_;
+    int settledDepth_ = 0;
+    std::map<std::string, bool, std::less<>> looked_;
 };
 
 } // namespace owl

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include <plist/plist.h>
 
@@ -94,6 +95,42 @@ TEST_F(PlistPreferencesTest, ReadsSeeTheFileAsItIsNow) {
 
     std::filesystem::remove(file());
     EXPECT_EQ(store.get(domain, "AwakeUntil"), std::nullopt);
+}
+
+TEST_F(PlistPreferencesTest, ASettledSpanLooksAtTheFileOnceAndSeesItsOwnWrites) {
+    auto writer = other();
+    const auto write = [&](std::int64_t value) {
+        writer.set(domain, "AwakeUntil", value);
+        ASSERT_EQ(writer.synchronise(domain), std::nullopt);
+    };
+    {
+        const SettledReads settled(store);
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), std::nullopt);
+        write(1);
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), std::nullopt)
+            << "a missing file stays missing in the span";
+    }
+    {
+        const SettledReads settled(store);
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{1}));
+        write(2);
+        {
+            const SettledReads nested(store);
+            EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{1}));
+        }
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{1}))
+            << "a nested span's end ends nothing";
+        std::optional<PrefValue> elsewhere;
+        std::thread([&] { elsewhere = store.get(domain, "AwakeUntil"); }).join();
+        EXPECT_EQ(elsewhere, PrefValue(std::int64_t{2})) << "another thread reads afresh";
+        store.set(domain, "HeatGuard", false);
+        ASSERT_EQ(store.synchronise(domain), std::nullopt);
+        EXPECT_EQ(store.get(domain, "HeatGuard"), PrefValue(false));
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{2})) << "a write looks again";
+        write(3);
+        EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{2}));
+    }
+    EXPECT_EQ(store.get(domain, "AwakeUntil"), PrefValue(std::int64_t{3}));
 }
 
 TEST_F(PlistPreferencesTest, AnUnreadableFileReadsAsEmptyAndIsMovedAsideByTheNextWrite) {
