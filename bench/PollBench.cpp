@@ -30,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 namespace {
@@ -116,6 +117,10 @@ struct PollRig {
             hold.until = clock.now() + 3600;
             owl::Holds::write(hold, files.holds);
         }
+        // Settled as after the last session came: the folder's files are not read again at every poll.
+        const struct timeval past[2] = {{static_cast<time_t>(clock.now()) - 10, 0},
+                                        {static_cast<time_t>(clock.now()) - 10, 0}};
+        ::utimes(files.holds.c_str(), past);
         owl::Prefs::setBatteryGuard(preferences, true);
         owl::Prefs::setHeatGuard(preferences, true);
         owl::Prefs::setOfflineGuard(preferences, true);

@@ -1,6 +1,7 @@
 #include "platform/linux/LidAction.h"
 
 #include "platform/linux/SupplyAttributes.h"
+#include "platform/linux/SysfsFiles.h"
 
 #include <algorithm>
 #include <array>
@@ -40,13 +41,11 @@ std::string readTrimmed(const fs::path& path) {
     return std::string(trim(readText(path)));
 }
 
-std::vector<fs::path> entries(const fs::path& folder) {
+std::vector<fs::path> entries(const std::string& folder) {
     std::vector<fs::path> found;
-    std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        found.push_back(it->path());
+    for (const std::string& name : sysfs::entries(folder)) {
+        found.push_back(fs::path(folder) / name);
     }
-    std::sort(found.begin(), found.end());
     return found;
 }
 
@@ -170,7 +169,20 @@ bool closingLidSleeps(const std::string& root) {
 }
 
 bool closingLidSleeps(const LidSettings& settings, const std::string& root) {
-    return actionSleeps(lidAction(settings, externalDisplays(root) > 0, onExternalPower(root)));
+    const bool docked = actionSleeps(settings.docked);
+    const bool onPower = actionSleeps(lidAction(settings, false, true));
+    const bool onBattery = actionSleeps(settings.lidSwitch);
+    // Only what can change the answer is read.
+    if (docked == onPower && docked == onBattery) {
+        return docked;
+    }
+    if (externalDisplays(root) > 0) {
+        return docked;
+    }
+    if (onPower == onBattery) {
+        return onBattery;
+    }
+    return onExternalPower(root) ? onPower : onBattery;
 }
 
 } // namespace owl

@@ -1,10 +1,6 @@
 #include "platform/linux/LidState.h"
 
-#include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <vector>
+#include "platform/linux/SysfsFiles.h"
 
 namespace owl {
 
@@ -30,19 +26,10 @@ std::optional<bool> parseLidState(std::string_view text) {
 }
 
 std::optional<bool> lidClosed(const std::string& root) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    std::vector<fs::path> lids;
-    for (fs::directory_iterator it(root + "/proc/acpi/button/lid", error), end; !error && it != end;
-         it.increment(error)) {
-        lids.push_back(it->path());
-    }
-    std::sort(lids.begin(), lids.end());
-    for (const auto& lid : lids) {
-        std::ifstream in(lid / "state");
-        std::ostringstream text;
-        text << in.rdbuf();
-        if (auto closed = parseLidState(text.str())) {
+    const std::string folder = root + "/proc/acpi/button/lid/";
+    for (const std::string& lid : sysfs::entries(folder)) {
+        const auto text = sysfs::readText(folder + lid + "/state");
+        if (auto closed = text ? parseLidState(*text) : std::nullopt) {
             return closed;
         }
     }

@@ -4,9 +4,12 @@
 #include "platform/linux/LidState.h"
 #include "platform/linux/OwnSwitch.h"
 #include "platform/linux/SleepHolder.h"
+#include "tests/support/SysfsFixtures.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -192,6 +195,35 @@ TEST(LidAction, TheActionFollowsDockThenPowerAndOnlySleepActionsSleep) {
     }
 }
 
+TEST(LidAction, ClosingTheLidReadsOnlyWhatTheSettingsMakeMatterAndAnswersAsLogindActs) {
+    // Four hosts: an external display or not (bit 1), on external power or not (bit 0).
+    std::array<test::TempDir, 4> hosts;
+    for (int i = 0; i < 4; ++i) {
+        test::writeTree(hosts[i].path(), {{"sys/class/power_supply/AC/type", "Mains\n"},
+                                          {"sys/class/power_supply/AC/online", (i & 1) != 0 ? "1\n" : "0\n"},
+                                          {"sys/class/drm/card0-HDMI-A-1/enabled", "enabled\n"},
+                                          {"sys/class/drm/card0-HDMI-A-1/status",
+                                           (i & 2) != 0 ? "connected\n" : "disconnected\n"}});
+    }
+    for (const char* docked : {"ignore", "suspend"}) {
+        for (const char* lid : {"suspend", "lock"}) {
+            for (const std::optional<std::string>& onPower :
+                 {std::optional<std::string>(), std::optional<std::string>("ignore"),
+                  std::optional<std::string>("hibernate")}) {
+                const LidSettings settings{lid, onPower, docked};
+                for (int i = 0; i < 4; ++i) {
+                    const bool display = (i & 2) != 0;
+                    const bool power = (i & 1) != 0;
+                    EXPECT_EQ(closingLidSleeps(settings, hosts[i].path()),
+                              actionSleeps(lidAction(settings, display, power)))
+                        << docked << " " << lid << " " << onPower.value_or("unset") << " display " << display
+                        << " power " << power;
+                }
+            }
+        }
+    }
+}
+
 TEST(InhibitorList, FindsOnlyABlockingLidAndSleepLockOfThePid) {
     // As logind answered for a real holder.
     const std::string real = R"json({"type":"a(ssssuu)","data":[[["sleep:handle-lid-switch","Owlstay",)json"
@@ -269,9 +301,9 @@ TEST(SwitchPath, RootCallersAndSessionsWithoutARuntimeFolderTakeTheRootSwitchEls
         std::optional<P> remembered;
         std::optional<P> expected; // absent: ask logind
     } cases[] = {
-        {true, true, P::own, P::root},    {true, false, std::nullopt, P::root},
-        {false, false, P::own, P::root},  {false, true, std::nullopt, std::nullopt},
-        {false, true, P::own, P::own},    {false, true, P::root, P::root},
+        {true, true, P::own, P::root},   {true, false, std::nullopt, P::root},
+        {false, false, P::own, P::root}, {false, true, std::nullopt, std::nullopt},
+        {false, true, P::own, P::own},   {false, true, P::root, P::root},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(settledPath(PathFacts{c.root, c.runtime, c.remembered}), c.expected)
