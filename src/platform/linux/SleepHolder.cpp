@@ -35,15 +35,23 @@ std::optional<std::string> readText(const std::string& path) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
             text.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0 || errno != EINTR) {
-            const int error = n == 0 ? 0 : errno;
-            ::close(fd);
-            if (error != 0) {
-                errno = error;
-                return std::nullopt;
+            // A short read is the end of these files (records, /proc), which spares a call each poll.
+            if (static_cast<size_t>(n) < sizeof buffer) {
+                ::close(fd);
+                return text;
             }
-            return text;
+            continue;
         }
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        const int error = n == 0 ? 0 : errno;
+        ::close(fd);
+        if (error != 0) {
+            errno = error;
+            return std::nullopt;
+        }
+        return text;
     }
 }
 
