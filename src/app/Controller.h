@@ -91,6 +91,9 @@ struct ControllerParts {
     // Whether the Wi-Fi router is a phone's hotspot, read on the full poll (work queue); empty: the
     // router query tool is asked.
     std::function<std::optional<bool>()> readHotspot = nullptr;
+    // Where a poll gathers its readings; none: the work queue. A process with no window to keep
+    // responsive gathers them on its own thread, sparing two thread wake-ups every poll.
+    WorkQueue* reads = nullptr;
 };
 
 // The one owner of the app's state: switching, the poll and its guards, launch restoration and quit,
@@ -248,7 +251,7 @@ private:
     bool saidNoTray_ = false;
     // A poll is queued and has not begun gathering; more requests until then join it.
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
-    // Used on the work queue only.
+    // Used only where a poll gathers its readings.
     std::shared_ptr<HoldFolderReader> holdReader_;
     int thermal_ = 0; // as of the last poll
     // The status last written without its "at", and when: an unchanged one is written again only

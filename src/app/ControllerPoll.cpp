@@ -43,10 +43,11 @@ void Controller::requestPoll() {
     }
     ++polls_;
     const bool full = polls_ % 6 == 1;
-    parts_.work.async(
-        [&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools, &loop = platform_.loop,
-         holds = holdReader_, self = self_, full, waiting = pollWaiting_, inhibitors = parts_.inhibitors,
-         readHotspot = parts_.readHotspot, wall = platform_.clock.now(), uptime = platform_.clock.uptime()] {
+    (parts_.reads != nullptr ? *parts_.reads : parts_.work)
+        .async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
+                &loop = platform_.loop, holds = holdReader_, self = self_, full, waiting = pollWaiting_,
+                inhibitors = parts_.inhibitors, readHotspot = parts_.readHotspot,
+                wall = platform_.clock.now(), uptime = platform_.clock.uptime()] {
             waiting->store(false);
             PollInputs inputs;
             inputs.sleepDisabled = sleep.readSleepDisabled();

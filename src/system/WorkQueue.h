@@ -45,4 +45,12 @@ private:
     std::thread thread_;
 };
 
+// Runs each task at once on the calling thread: for work that never blocks for long, where a hop to
+// another thread and back would cost more than the work.
+class InlineQueue final : public WorkQueue {
+public:
+    void async(Task task) override { task(); }
+    void drain() override {}
+};
+
 } // namespace owl

@@ -56,10 +56,20 @@ protected:
             ++uninstalls;
             return uninstallRemoves;
         };
-        controller = std::make_unique<Controller>(
-            ControllerParts{fake.platform, machine, work, activity, browser, files(),
-                            MenuParts{&statusItem, &pasteboard, &about, &login}, upkeep, std::move(arguments),
-                            &inhibitors, &screen, {}});
+        controller =
+            std::make_unique<Controller>(ControllerParts{fake.platform,
+                                                         machine,
+                                                         work,
+                                                         activity,
+                                                         browser,
+                                                         files(),
+                                                         MenuParts{&statusItem, &pasteboard, &about, &login},
+                                                         upkeep,
+                                                         std::move(arguments),
+                                                         &inhibitors,
+                                                         &screen,
+                                                         {},
+                                                         reads});
     }
 
     // Makes the controller, launches it and lets the launch restoration and the first poll finish.
@@ -156,6 +166,7 @@ protected:
     FakePlatform fake;
     FakeSleepSwitch machine;
     ManualQueue work;
+    WorkQueue* reads = nullptr; // where polls gather; none: the work queue
     FakeActivity activity;
     FakeUrlOpener browser;
     FakeStatusItem statusItem;

@@ -186,6 +186,27 @@ TEST_F(ControllerPoll, RequestsWhileAPollWaitsJoinIt) {
     EXPECT_EQ(work.tasks.size(), 1u) << "once it has gathered, the next request polls again";
 }
 
+TEST_F(ControllerPoll, APollCanGatherOnTheLoopsOwnThreadWhileSwitchesStayOnTheWorkQueue) {
+    InlineQueue onLoop;
+    reads = &onLoop;
+    launch();
+    const int before = controller->polls();
+    machine.disabled = true;
+    controller->pollNow();
+    EXPECT_TRUE(work.tasks.empty()) << "nothing for the work queue to gather";
+    fake.loop.drain();
+    EXPECT_EQ(controller->polls(), before + 1);
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_TRUE(logged("state: on"));
+
+    controller->toggle("menu");
+    EXPECT_FALSE(work.tasks.empty()) << "a switch still goes to the work queue";
+    controller->pollNow();
+    EXPECT_EQ(controller->polls(), before + 1) << "no poll while a switch is under way";
+    settle();
+    EXPECT_EQ(controller->awake(), false);
+}
+
 TEST_F(ControllerPoll, SessionsThatEndWhileTheStateCannotBeReadStillEndKeepingAwake) {
     // Found by the soak: the last hold went while pmset could not be read, and nothing ended it.
     launch();

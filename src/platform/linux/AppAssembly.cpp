@@ -155,6 +155,7 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
 
     // Declared after everything its tasks use, so it finishes them while those still exist.
     SerialQueue work(std::string(Names::bundleID) + ".pmset");
+    InlineQueue onLoop;
 
     std::vector<std::string> arguments(argv + 1, argv + argc);
     UpkeepParts upkeep;
@@ -179,9 +180,9 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
         if (roles.openedAgain) {
             notifications.observe(Names::openedAgain, roles.openedAgain);
         }
-        return std::make_unique<Controller>(ControllerParts{platform, sleep, work, activity, roles.browser,
-                                                            ControllerFiles{}, menu, upkeep, arguments,
-                                                            &inhibitors, &screen, readHotspot});
+        return std::make_unique<Controller>(ControllerParts{
+            platform, sleep, work, activity, roles.browser, ControllerFiles{}, menu, upkeep, arguments,
+            &inhibitors, &screen, readHotspot, roles.readsOnLoop ? &onLoop : nullptr});
     };
     return processEntry(platform, static_cast<int>(::getpid()), hooks);
 }

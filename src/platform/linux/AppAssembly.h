@@ -45,6 +45,9 @@ struct DesktopRoles {
         makeNotices;
     // What starting the app again while it runs does besides the controller's own answer; may be empty.
     std::function<void()> openedAgain;
+    // No window to keep responsive: a poll's readings (files, and logind's answers within seconds) are
+    // gathered on the loop's own thread.
+    bool readsOnLoop = false;
 };
 
 // Answers the command line before anything starts, so help, the version and a typo touch nothing:

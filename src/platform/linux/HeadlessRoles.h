@@ -28,6 +28,7 @@ struct HeadlessRoles {
         out.makeNotices = [](PreferencesStore&, const std::optional<std::string>&) {
             return std::make_unique<HeadlessNoticePanel>();
         };
+        out.readsOnLoop = true;
         return out;
     }
 };

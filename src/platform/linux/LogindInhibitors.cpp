@@ -4,6 +4,10 @@
 
 namespace owl {
 
+namespace {
+constexpr std::uint64_t callTimeoutMicroseconds = 2'000'000;
+} // namespace
+
 LogindInhibitors::~LogindInhibitors() {
     drop();
 }
@@ -16,9 +20,13 @@ void LogindInhibitors::drop() {
 }
 
 std::optional<std::vector<Inhibitor>> LogindInhibitors::list() {
-    if (bus_ == nullptr && sd_bus_open_system(&bus_) < 0) {
-        bus_ = nullptr;
-        return std::nullopt;
+    if (bus_ == nullptr) {
+        if (sd_bus_open_system(&bus_) < 0) {
+            bus_ = nullptr;
+            return std::nullopt;
+        }
+        // A logind that does not answer costs a poll two seconds, not the bus's default 25.
+        sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;
     sd_bus_message* reply = nullptr;

@@ -7,7 +7,8 @@ struct sd_bus;
 namespace owl {
 
 // logind's ListInhibitors over the system bus (DBUS_SYSTEM_BUS_ADDRESS may name another one), asked
-// in this process: no child. The connection is kept between calls and opened again after a failure.
+// in this process: no child. The connection is kept between calls and opened again after a failure; a
+// call waits two seconds at most.
 class LogindInhibitors final : public Inhibitors {
 public:
     LogindInhibitors() = default;

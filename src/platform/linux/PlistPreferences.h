@@ -14,11 +14,11 @@ namespace owl {
 
 // The preferences store as one property list file per domain, "<folder>/<domain>.plist" (XML on
 // write; binary files are read too). Every read looks at the file afresh (a stat, and a parse when it
-// has been replaced), so other processes' writes are seen at once. A write takes an exclusive lock on the
-// folder, re-reads the file, applies the staged changes and renames a fully written temporary file over it,
-// so concurrent writers in other processes (the defaults tool) never lose each other's keys and readers never
-// see half a file. A file that cannot be parsed, or whose top level is not a dictionary, reads as empty; the
-// next write moves it aside to "<file>.corrupt" and starts a fresh one.
+// has been replaced), so other processes' writes are seen at once; within a settled span, once. A write takes
+// an exclusive lock on the folder, re-reads the file, applies the staged changes and renames a fully written
+// temporary file over it, so concurrent writers in other processes (the defaults tool) never lose each
+// other's keys and readers never see half a file. A file that cannot be parsed, or whose top level is not a
+// dictionary, reads as empty; the next write moves it aside to "<file>.corrupt" and starts a fresh one.
 class PlistPreferences final : public PreferencesStore {
 public:
     explicit PlistPreferences(std::string folder);
