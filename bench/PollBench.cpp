@@ -1,7 +1,8 @@
-// The whole poll as the headless agent runs it: the epoll loop, the hop to the work thread and back,
-// the real readers (holder record, lid, logind's settings, battery, heat, displays, routing table,
-// hold files) over a fixture tree, the menu model, the preferences file and, when it changed, the
-// status file. Time is the process's CPU, both threads together, per poll.
+// The whole poll as the headless agent runs it: the epoll loop, the real readers (holder record, lid,
+// logind's settings, battery, heat, displays, routing table, hold files) over a fixture tree,
+// gathered on the loop's thread, the menu model, the preferences file and, when it changed, the
+// status file; and once as the tray app gathers, with the hop to the work thread and back. Time is
+// the process's CPU, all threads together, per poll.
 #include "agent/HoldsStore.h"
 #include "app/Controller.h"
 #include "platform/linux/DefaultGateway.h"
@@ -107,7 +108,9 @@ struct PollRig {
         state.ResumeTiming();
     }
 
-    PollRig() {
+    // onLoop: the readings are gathered on the loop's thread, as the headless agent does; else on the
+    // work thread, as the tray app does.
+    explicit PollRig(bool onLoop) : readsOnLoop(onLoop) {
         for (int i = 0; i < 10; ++i) {
             owl::Hold hold;
             hold.id = "session-" + std::to_string(i);
@@ -146,6 +149,7 @@ struct PollRig {
         loop.runPosts(1000);
     }
 
+    const bool readsOnLoop;
     HostTree host;
     owl::test::LogRecorder log;
     CountingLoop loop;
@@ -171,6 +175,7 @@ struct PollRig {
     owl::ControllerFiles files{host.dir / "support", host.dir / "support/holds",
                                host.dir / "support/status.json"};
     owl::SerialQueue work{"bench.poll"};
+    owl::InlineQueue onLoop;
     owl::Controller controller{
         owl::ControllerParts{platform,
                              sleep,
@@ -183,11 +188,12 @@ struct PollRig {
                              {},
                              &inhibitors,
                              &screen,
-                             [root = host.dir.path()] { return owl::hotspotFromRoutes(root); }}};
+                             [root = host.dir.path()] { return owl::hotspotFromRoutes(root); },
+                             readsOnLoop ? &onLoop : nullptr}};
 };
 
-void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
-    PollRig rig;
+void wholePollNothingChanged(benchmark::State& state, bool onLoop) {
+    PollRig rig(onLoop);
     if (rig.controller.holds().size() != 10 || rig.controller.awake() != true) {
         state.SkipWithError(
             ("the rig is not awake with ten holds: " + std::to_string(rig.controller.holds().size()) +
@@ -209,12 +215,22 @@ void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
         state.SkipWithError("the holds did not stay alive");
     }
 }
+void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
+    wholePollNothingChanged(state, true);
+}
 BENCHMARK(BM_WholePollTenHoldsNothingChanged)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+void BM_WholePollTenHoldsNothingChangedThroughTheWorkThread(benchmark::State& state) {
+    wholePollNothingChanged(state, false);
+}
+BENCHMARK(BM_WholePollTenHoldsNothingChangedThroughTheWorkThread)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Every poll sees an eleventh session come or go, so the hold files are read again and the menu
 // and the status file are rewritten.
 void BM_WholePollTenHoldsASessionComesOrGoes(benchmark::State& state) {
-    PollRig rig;
+    PollRig rig(true);
     owl::Hold extra;
     extra.id = "session-10";
     extra.name = "agent 10";
