@@ -21,15 +21,6 @@ constexpr std::array knownActions{"ignore",    "poweroff",     "reboot",
                                   "hibernate", "hybrid-sleep", "suspend-then-hibernate",
                                   "lock",      "factory-reset"};
 
-std::string_view trim(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const auto first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string readText(const fs::path& path) {
     std::ifstream in(path);
     std::ostringstream text;
@@ -37,8 +28,9 @@ std::string readText(const fs::path& path) {
     return text.str();
 }
 
-std::string readTrimmed(const fs::path& path) {
-    return std::string(trim(readText(path)));
+// A sysfs attribute, trimmed; "" when it cannot be read.
+std::string attribute(const fs::path& path) {
+    return sysfs::readText(path.string()).value_or("");
 }
 
 std::vector<fs::path> entries(const std::string& folder) {
@@ -55,7 +47,7 @@ void applyLogindConf(LidSettings& settings, std::string_view text) {
     bool inLogin = false;
     while (!text.empty()) {
         const auto end = text.find('\n');
-        const std::string_view line = trim(text.substr(0, end));
+        const std::string_view line = sysfs::trim(text.substr(0, end));
         text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
         if (line.empty() || line.front() == '#' || line.front() == ';') {
             continue;
@@ -68,8 +60,8 @@ void applyLogindConf(LidSettings& settings, std::string_view text) {
         if (!inLogin || eq == std::string_view::npos) {
             continue;
         }
-        const std::string_view key = trim(line.substr(0, eq));
-        const std::string value(trim(line.substr(eq + 1)));
+        const std::string_view key = sysfs::trim(line.substr(0, eq));
+        const std::string value(sysfs::trim(line.substr(eq + 1)));
         if (std::find(knownActions.begin(), knownActions.end(), value) == knownActions.end()) {
             continue;
         }
@@ -124,10 +116,10 @@ int externalDisplays(const std::string& root) {
                          [&](std::string_view prefix) { return type.starts_with(prefix); })) {
             continue;
         }
-        if (readTrimmed(path / "enabled") != "enabled") {
+        if (attribute(path / "enabled") != "enabled") {
             continue;
         }
-        if (readTrimmed(path / "status") != "disconnected") {
+        if (attribute(path / "status") != "disconnected") {
             ++count;
         }
     }
