@@ -97,6 +97,7 @@ PathSet computePaths(PathLayout layout, const std::string& home, const EnvLookup
         p.log =
             xdgFolder(env, "XDG_STATE_HOME", home + "/.local/state") + "/" + display + "/" + display + ".log";
         p.launchAgent = config + "/autostart/" + bundleID + ".desktop";
+        p.bundleLink = home + "/.local/lib/owlstay/" + display + ".app";
         p.preferences = config + "/" + display + "/" + bundleID + ".plist";
     }
     p.applications = resolveApplications(layout, home, env);
@@ -131,6 +132,10 @@ const std::string& command() {
 }
 const std::string& userCommand() {
     static const std::string value = fresh().userCommand;
+    return value;
+}
+const std::string& bundleLink() {
+    static const std::string value = fresh().bundleLink;
     return value;
 }
 const std::string& log() {

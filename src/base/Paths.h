@@ -18,6 +18,9 @@ struct PathSet {
     std::string sudoers;
     std::string command;
     std::string userCommand; // where setup puts the command when it needs no password
+    // Setup's link to the app, where an installed command outside the app finds its helpers; ""
+    // where the command needs none.
+    std::string bundleLink;
     std::string log;
     std::string launchAgent;
     std::string applications;
@@ -47,6 +50,7 @@ const std::string& home();
 const std::string& sudoers();
 const std::string& command();
 const std::string& userCommand();
+const std::string& bundleLink();
 const std::string& log();
 const std::string& launchAgent();
 const std::string& applications();

@@ -98,6 +98,24 @@ std::optional<std::string> copyExecutable(const std::string& source, const std::
     return std::nullopt;
 }
 
+// Points link at bundle, replacing an older link: an installed command outside the bundle finds the
+// helpers through it, never through a running app another user could have planted.
+std::optional<std::string> linkBundle(const std::string& bundle, const std::string& link) {
+    if (link.empty() || bundle.empty()) {
+        return std::nullopt;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(link).parent_path(), error);
+    const std::string temporary = link + "." + std::to_string(::getpid()) + ".tmp";
+    ::unlink(temporary.c_str());
+    if (::symlink(bundle.c_str(), temporary.c_str()) != 0 || ::rename(temporary.c_str(), link.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temporary.c_str());
+        return "cannot link " + link + " to " + bundle + ": " + errorText(saved);
+    }
+    return std::nullopt;
+}
+
 // Saves script for the user to run through sudo: private to the user, in the support folder.
 std::optional<std::string> saveScript(const std::string& path, const std::string& script) {
     std::error_code error;
@@ -117,6 +135,10 @@ Installer::Outcome Installer::installOwn(bool tool) {
     std::string note(Copy::noPasswordNeeded);
     if (tool && regularFile(paths.commandSource)) {
         if (const auto error = copyExecutable(paths.commandSource, paths.userCommand)) {
+            log("setup failed: " + *error);
+            return Outcome::failed(Copy::setupFailed(*error));
+        }
+        if (const auto error = linkBundle(paths.bundle, paths.bundleLink)) {
             log("setup failed: " + *error);
             return Outcome::failed(Copy::setupFailed(*error));
         }
@@ -176,6 +198,12 @@ Installer::Outcome Installer::install(bool rule, bool tool) {
         installed += " " + plan.cliDestination;
     }
     log(installed);
+    if (plan.cliSource) {
+        if (const auto error = linkBundle(paths.bundle, paths.bundleLink)) {
+            log("setup failed: " + *error);
+            return Outcome::failed(Copy::setupFailed(*error));
+        }
+    }
 
     if (!rule) {
         return Outcome::done();

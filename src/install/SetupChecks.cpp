@@ -53,6 +53,7 @@ std::optional<std::string> readUtf8(const std::string& path) {
 
 SetupPaths setupPathsFor(const std::string& bundlePath, bool pmsetHelper) {
     SetupPaths paths;
+    paths.bundle = bundlePath;
     paths.commandSource = bundlePath + "/Contents/Resources/" + std::string(Names::command);
     if (pmsetHelper) {
         paths.pmsetHelperSource = bundlePath + "/Contents/Helpers/pmset";

@@ -19,6 +19,8 @@ struct SetupPaths {
     std::optional<std::string> pmsetHelperSource; // the helper the rule names, where pmset is one
     std::string command = Paths::command();
     std::string userCommand = Paths::userCommand(); // the command installed without root
+    std::string bundle;                             // the app the commands' helpers are in
+    std::string bundleLink = Paths::bundleLink();   // setup's link to it, for an installed command
     std::optional<std::string> packagedCommand;     // the package's own, which its manager updates
     std::string sudoers = Paths::sudoers();
     // Where setup saves its script for a terminal when no password prompt can open.

@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -120,6 +121,16 @@ bool Uninstaller::run() {
     if (userCommandThere && ::unlink(setting_.userCommand.c_str()) != 0) {
         log("uninstall: couldn't remove " + setting_.userCommand + ": " + errorText(errno));
     }
+    struct stat link {};
+    const bool linkThere = !setting_.bundleLink.empty() && ::lstat(setting_.bundleLink.c_str(), &link) == 0 &&
+                           S_ISLNK(link.st_mode);
+    if (linkThere) {
+        if (::unlink(setting_.bundleLink.c_str()) != 0) {
+            log("uninstall: couldn't remove " + setting_.bundleLink + ": " + errorText(errno));
+        }
+        // Its folder was setup's alone; anything else there keeps it.
+        ::rmdir(setting_.bundleLink.substr(0, setting_.bundleLink.find_last_of('/')).c_str());
+    }
     if (found.loginOn) {
         login_.set(false);
     }
@@ -137,6 +148,9 @@ bool Uninstaller::run() {
     removed.insert(removed.end(), found.files.begin(), found.files.end());
     if (userCommandThere) {
         removed.push_back(setting_.userCommand);
+    }
+    if (linkThere) {
+        removed.push_back(setting_.bundleLink);
     }
     if (found.loginOn) {
         removed.emplace_back("login item");

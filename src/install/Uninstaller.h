@@ -23,6 +23,7 @@ struct UninstallSetting {
     bool testMode = false;
     std::optional<std::string> pmsetHelper; // the root-owned helper the rule names, where there is one
     std::string userCommand = Paths::userCommand(); // the command setup installed without a password
+    std::string bundleLink = Paths::bundleLink();   // setup's link to the app, for installed commands
 };
 
 // Removes everything the app put on the machine after one confirmation: switches lid sleep back if

@@ -692,7 +692,8 @@ TEST_F(Owlstay, FindsTheSupportFolderAsTheAppDoes) {
 
 TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
     // The installed command lives outside the bundle; it finds the helpers of the bundle it ships
-    // in, of the running app, or of the applications folder.
+    // in, of the bundle setup links beside its bin folder, or of the applications folder; never
+    // those of whatever a lock file names.
     fs::remove(root / "tools/defaults");
     fs::remove(root / "tools/notifyutil");
     auto makeBundle = [&](const std::string& bundle) {
@@ -714,6 +715,13 @@ TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
             << script;
         EXPECT_NE(calls().find("notifyutil -p app.owlstay.poll"), std::string::npos) << script;
     };
+    auto lostFrom = [&](const std::string& script) {
+        fs::remove(root / "calls");
+        const auto lost = test::runToEnd(script, {"on", "--no-pid"}, env(), root / "scratch");
+        EXPECT_EQ(lost.status, 1);
+        EXPECT_NE(lost.err.find("defaults"), std::string::npos) << lost.err;
+        EXPECT_EQ(calls().find("defaults write"), std::string::npos) << calls();
+    };
     fs::create_directories(root / "bin");
     fs::copy_file(OWL_SCRIPT, root / "bin/owlstay");
 
@@ -725,19 +733,19 @@ TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
     onFrom(root / "bin/owlstay");
     fs::remove_all(root / "apps");
 
+    // A running app named by the runtime folder's lock file is not asked.
     makeBundle(root / "running/Owlstay.app");
     fs::copy_file("/bin/sleep", root / "running/Owlstay.app/Contents/MacOS/Owlstay");
     test::ChildProcess app(root / "running/Owlstay.app/Contents/MacOS/Owlstay", {"60"}, {});
     fs::create_directories(root / "run/owlstay");
     writeFile(root / "run/owlstay/app.owlstay.lock", std::to_string(app.pid()) + "\n");
     extraEnv["XDG_RUNTIME_DIR"] = root / "run";
-    onFrom(root / "bin/owlstay");
+    lostFrom(root / "bin/owlstay");
 
-    fs::remove(root / "run/owlstay/app.owlstay.lock");
-    fs::remove(root / "calls");
-    const auto lost = test::runToEnd(root / "bin/owlstay", {"on", "--no-pid"}, env(), root / "scratch");
-    EXPECT_EQ(lost.status, 1);
-    EXPECT_NE(lost.err.find("defaults"), std::string::npos) << lost.err;
+    // Setup's link beside the installed bin folder.
+    fs::create_directories(root / "lib/owlstay");
+    fs::create_directory_symlink(root / "running/Owlstay.app", root / "lib/owlstay/Owlstay.app");
+    onFrom(root / "bin/owlstay");
 }
 
 TEST_F(Owlstay, DurationsInSecondsUnitsAndFractions) {
@@ -870,7 +878,8 @@ TEST_F(Owlstay, OnSaysWhenTheTimerOrTheBatteryGuardEndsItSooner) {
     }
     // The app rewrites an unchanged status once a minute: a minute and a poll old is current.
     writeStatus(timerEnd, true, true, wallNow() - 65);
-    EXPECT_EQ(owlstay({"on", "--no-pid", "--name", "job", "4h"}).err.find("hasn't updated"), std::string::npos);
+    EXPECT_EQ(owlstay({"on", "--no-pid", "--name", "job", "4h"}).err.find("hasn't updated"),
+              std::string::npos);
     // A status that is stale says nothing of the timer, only that the app may not be running.
     writeStatus(timerEnd, true, true, wallNow() - 600);
     const auto stale = owlstay({"on", "--no-pid", "--name", "job", "4h"});

@@ -40,6 +40,7 @@ public:
         paths = setupPathsFor(dir / "Owlstay.app", true);
         paths.command = dir / "bin/owlstay";
         paths.userCommand = dir / "home/.local/bin/owlstay";
+        paths.bundleLink = dir / "home/.local/lib/owlstay/Owlstay.app";
         paths.sudoers = dir / "sudoers.d/owlstay";
         paths.terminalScript = dir / "support/setup.sh";
         writeFile(paths.commandSource, commandText);

@@ -268,6 +268,8 @@ TEST_F(SetupWindowTest, WhereTheSessionsOwnSwitchWorksSetupAsksForNoPassword) {
     struct stat st {};
     ASSERT_EQ(::stat(world.paths.userCommand.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0755u);
+    // The installed command finds the bundle's helpers through setup's link, beside its bin folder.
+    EXPECT_EQ(fs::read_symlink(world.paths.bundleLink), world.paths.bundle);
     EXPECT_EQ(loginSets, std::vector<bool>{true});
     EXPECT_EQ(view.card.title, Copy::livesInMenuBar());
     ASSERT_EQ(view.card.rows.size(), 2u);

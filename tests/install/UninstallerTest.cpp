@@ -104,8 +104,14 @@ protected:
 
     TempDir dir;
     std::string bundle = dir / "Applications/Owlstay.app";
-    UninstallSetting setting{"alice", dir / "sudoers.d/owlstay",    dir / "bin/owlstay", dir / "support",
-                             false,   dir / "libexec/owlstay/pmset"};
+    UninstallSetting setting{"alice",
+                             dir / "sudoers.d/owlstay",
+                             dir / "bin/owlstay",
+                             dir / "support",
+                             false,
+                             dir / "libexec/owlstay/pmset",
+                             dir / "home/.local/bin/owlstay",
+                             dir / "home/.local/lib/owlstay/Owlstay.app"};
     void installHelper() {
         fs::create_directories(dir / "libexec/owlstay");
         writeFile(*setting.pmsetHelper, "#!/bin/sh\n");
@@ -131,6 +137,21 @@ TEST_F(UninstallerTest, NothingInstalledAsksNoPasswordAndRemovesSettingsAndApp) 
     EXPECT_FALSE(fs::exists(bundle));
     EXPECT_TRUE(fs::exists(dir / "data/Trash/files/Owlstay.app/Contents/Info.plist"));
     EXPECT_EQ(lastLine(), "uninstalled: settings, app");
+}
+
+TEST_F(UninstallerTest, TheUsersCommandAndSetupsLinkToTheAppGoWithoutAPassword) {
+    fs::create_directories(dir / "home/.local/bin");
+    writeFile(setting.userCommand, "#!/bin/sh\n");
+    fs::create_directories(dir / "home/.local/lib/owlstay");
+    fs::create_directory_symlink(bundle, setting.bundleLink);
+    ASSERT_TRUE(uninstall());
+    EXPECT_TRUE(admin.commands.empty());
+    EXPECT_FALSE(fs::exists(setting.userCommand));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(setting.bundleLink)));
+    EXPECT_FALSE(fs::exists(dir / "home/.local/lib/owlstay")) << "setup's folder goes with its link";
+    EXPECT_TRUE(fs::exists(dir / "home/.local/lib"));
+    EXPECT_EQ(lastLine(),
+              "uninstalled: " + setting.userCommand + ", " + setting.bundleLink + ", settings, app");
 }
 
 TEST_F(UninstallerTest, APackagedCopyRemovesWhatItSetUpAndLeavesTheAppToThePackageManager) {
