@@ -5,7 +5,7 @@
 #include "app/Controller.h"
 #include "system/Prefs.h"
 #ifdef __linux__
-#include "platform/linux/PlistPreferences.h"
+#include "linux/PlistPreferences.h"
 #endif
 #include "tests/support/FakeActivity.h"
 #include "tests/support/FakePlatform.h"

@@ -1,5 +1,5 @@
 // One poll's sensor pass on a notebook's sysfs tree: forecast, external display, thermal state.
-#include "platform/linux/LinuxSensors.h"
+#include "linux/LinuxSensors.h"
 #include "system/Power.h"
 #include "tests/support/SysfsFixtures.h"
 

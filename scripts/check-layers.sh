@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 grep -rn '^#include "' --include='*.h' --include='*.cpp' . | sed 's|^\./||' | awk -F: '
-    BEGIN { n = split("base platform logic system agent ui app install platform/linux platform/qt", layer, " ") }
+    BEGIN { n = split("base platform logic system agent ui app install linux qt", layer, " ") }
     function rank(path,   i) {
         for (i = n; i >= 1; i--) if (index(path, layer[i] "/") == 1) return i
         return 0

@@ -1,8 +1,8 @@
 // The headless agent: the whole app on an epoll loop, for sessions without a display. It links no Qt,
 // so waiting costs what the core needs and no more.
-#include "platform/linux/AppAssembly.h"
-#include "platform/linux/EpollLoop.h"
-#include "platform/linux/HeadlessRoles.h"
+#include "linux/AppAssembly.h"
+#include "linux/EpollLoop.h"
+#include "linux/HeadlessRoles.h"
 
 int main(int argc, char** argv) {
     if (const auto code = owl::answerCommandLine(argc, argv)) {

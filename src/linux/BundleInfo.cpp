@@ -1,4 +1,4 @@
-#include "platform/linux/BundleInfo.h"
+#include "linux/BundleInfo.h"
 
 #include <plist/plist.h>
 

@@ -1,6 +1,6 @@
-#include "platform/linux/DefaultGateway.h"
+#include "linux/DefaultGateway.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 #include "system/Hotspot.h"
 
 #include <arpa/inet.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/DetachedProcess.h"
+#include "linux/DetachedProcess.h"
 
 #include <fcntl.h>
 #include <linux/close_range.h>

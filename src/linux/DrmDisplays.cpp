@@ -1,6 +1,6 @@
-#include "platform/linux/DrmDisplays.h"
+#include "linux/DrmDisplays.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 namespace owl {
 

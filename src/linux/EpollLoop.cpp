@@ -1,7 +1,7 @@
-#include "platform/linux/EpollLoop.h"
+#include "linux/EpollLoop.h"
 
-#include "platform/linux/SignalPipe.h"
-#include "platform/linux/SystemClock.h"
+#include "linux/SignalPipe.h"
+#include "linux/SystemClock.h"
 
 #include <sys/epoll.h>
 #include <sys/eventfd.h>

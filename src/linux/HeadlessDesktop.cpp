@@ -1,7 +1,7 @@
-#include "platform/linux/HeadlessDesktop.h"
+#include "linux/HeadlessDesktop.h"
 
-#include "platform/linux/BundleInfo.h"
-#include "platform/linux/RtnetlinkRouteWatch.h"
+#include "linux/BundleInfo.h"
+#include "linux/RtnetlinkRouteWatch.h"
 #include "system/Log.h"
 
 namespace owl {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/linux/AppAssembly.h"
-#include "platform/linux/HeadlessDesktop.h"
-#include "platform/linux/HeadlessStatusItem.h"
-#include "platform/linux/LocaleTime.h"
-#include "platform/linux/ThemeSounds.h"
+#include "linux/AppAssembly.h"
+#include "linux/HeadlessDesktop.h"
+#include "linux/HeadlessStatusItem.h"
+#include "linux/LocaleTime.h"
+#include "linux/ThemeSounds.h"
 
 namespace owl {
 

@@ -1,4 +1,4 @@
-#include "platform/linux/HeadlessStatusItem.h"
+#include "linux/HeadlessStatusItem.h"
 
 #include "system/Log.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/HelperSettings.h"
+#include "linux/HelperSettings.h"
 
 #include "system/TestMode.h"
 

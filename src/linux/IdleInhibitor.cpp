@@ -1,4 +1,4 @@
-#include "platform/linux/IdleInhibitor.h"
+#include "linux/IdleInhibitor.h"
 
 #include "base/Names.h"
 #include "base/Text.h"

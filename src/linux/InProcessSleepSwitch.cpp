@@ -1,7 +1,7 @@
-#include "platform/linux/InProcessSleepSwitch.h"
+#include "linux/InProcessSleepSwitch.h"
 
-#include "platform/linux/LidState.h"
-#include "platform/linux/SleepSwitch.h"
+#include "linux/LidState.h"
+#include "linux/SleepSwitch.h"
 
 namespace owl {
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "app/SleepSwitch.h"
+#include "linux/HelperSettings.h"
+#include "linux/LidAction.h"
+#include "linux/SystemClock.h"
 #include "platform/Inhibitors.h"
-#include "platform/linux/HelperSettings.h"
-#include "platform/linux/LidAction.h"
-#include "platform/linux/SystemClock.h"
 
 #include <functional>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/linux/InhibitorList.h"
+#include "linux/InhibitorList.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,7 +1,7 @@
-#include "platform/linux/LidAction.h"
+#include "linux/LidAction.h"
 
-#include "platform/linux/SupplyAttributes.h"
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SupplyAttributes.h"
+#include "linux/SysfsFiles.h"
 
 #include <algorithm>
 #include <array>

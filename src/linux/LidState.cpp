@@ -1,6 +1,6 @@
-#include "platform/linux/LidState.h"
+#include "linux/LidState.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 namespace owl {
 

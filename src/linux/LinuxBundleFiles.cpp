@@ -1,7 +1,7 @@
-#include "platform/linux/LinuxBundleFiles.h"
+#include "linux/LinuxBundleFiles.h"
 
 #include "agent/AtomicWrite.h"
-#include "platform/linux/BundleInfo.h"
+#include "linux/BundleInfo.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "linux/XdgTrash.h"
 #include "platform/BundleFiles.h"
-#include "platform/linux/XdgTrash.h"
 
 namespace owl {
 

@@ -1,10 +1,10 @@
-#include "platform/linux/LinuxSensors.h"
+#include "linux/LinuxSensors.h"
 
-#include "platform/linux/DrmDisplays.h"
-#include "platform/linux/ProcBootTime.h"
-#include "platform/linux/SysfsPower.h"
-#include "platform/linux/SysfsThermal.h"
-#include "platform/linux/SystemClock.h"
+#include "linux/DrmDisplays.h"
+#include "linux/ProcBootTime.h"
+#include "linux/SysfsPower.h"
+#include "linux/SysfsThermal.h"
+#include "linux/SystemClock.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/LockFileCopies.h"
+#include "linux/LockFileCopies.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/LogindInhibitors.h"
+#include "linux/LogindInhibitors.h"
 
 #include <systemd/sd-bus.h>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/NoUpdateFramework.h"
+#include "linux/NoUpdateFramework.h"
 
 #include "base/Names.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/OwnSwitch.h"
+#include "linux/OwnSwitch.h"
 
 #include "base/Descriptor.h"
 #include "base/Names.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/linux/HelperSettings.h"
-#include "platform/linux/SleepSwitch.h"
+#include "linux/HelperSettings.h"
+#include "linux/SleepSwitch.h"
 
 #include <ctime>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/linux/PkexecAdminRunner.h"
+#include "linux/PkexecAdminRunner.h"
 
 #include "base/Text.h"
 #include "system/Child.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/PlistPreferences.h"
+#include "linux/PlistPreferences.h"
 
 #include "base/Descriptor.h"
 #include "base/Text.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/PowerReport.h"
+#include "linux/PowerReport.h"
 
 namespace owl {
 

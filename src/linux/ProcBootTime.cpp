@@ -1,6 +1,6 @@
-#include "platform/linux/ProcBootTime.h"
+#include "linux/ProcBootTime.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 #include <fstream>
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ProcessActivity.h"
+#include "linux/ProcessActivity.h"
 
 namespace owl {
 

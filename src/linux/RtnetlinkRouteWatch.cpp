@@ -1,4 +1,4 @@
-#include "platform/linux/RtnetlinkRouteWatch.h"
+#include "linux/RtnetlinkRouteWatch.h"
 
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/RuntimeFolder.h"
+#include "linux/RuntimeFolder.h"
 
 #include "agent/AtomicWrite.h"
 #include "base/Environment.h"

@@ -1,4 +1,4 @@
-#include "platform/linux/SignalPipe.h"
+#include "linux/SignalPipe.h"
 
 #include <sys/socket.h>
 #include <unistd.h>

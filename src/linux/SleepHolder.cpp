@@ -1,4 +1,4 @@
-#include "platform/linux/SleepHolder.h"
+#include "linux/SleepHolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
-#include "platform/linux/SleepSwitch.h"
+#include "linux/SleepSwitch.h"
 
 #include "base/Descriptor.h"
-#include "platform/linux/DetachedProcess.h"
-#include "platform/linux/InhibitorList.h"
-#include "platform/linux/SleepHolder.h"
+#include "linux/DetachedProcess.h"
+#include "linux/InhibitorList.h"
+#include "linux/SleepHolder.h"
 #include "system/Run.h"
 #include "ui/Copy.h"
 

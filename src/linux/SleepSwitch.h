@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/linux/HelperSettings.h"
-#include "platform/linux/InhibitorList.h"
-#include "platform/linux/SleepHolder.h"
+#include "linux/HelperSettings.h"
+#include "linux/InhibitorList.h"
+#include "linux/SleepHolder.h"
 
 #include <functional>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/linux/SocketNotifications.h"
+#include "linux/SocketNotifications.h"
 
 #include "platform/Loop.h"
 #include "system/Log.h"

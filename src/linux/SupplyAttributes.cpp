@@ -1,6 +1,6 @@
-#include "platform/linux/SupplyAttributes.h"
+#include "linux/SupplyAttributes.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 #include <algorithm>
 

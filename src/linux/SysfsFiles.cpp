@@ -1,4 +1,4 @@
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
-#include "platform/linux/SysfsPower.h"
+#include "linux/SysfsPower.h"
 
+#include "linux/SupplyAttributes.h"
+#include "linux/SysfsFiles.h"
 #include "logic/Numbers.h"
-#include "platform/linux/SupplyAttributes.h"
-#include "platform/linux/SysfsFiles.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "platform/linux/SysfsThermal.h"
+#include "linux/SysfsThermal.h"
 
-#include "platform/linux/SysfsFiles.h"
+#include "linux/SysfsFiles.h"
 
 #include <algorithm>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "platform/linux/SystemClock.h"
+#include "linux/SystemClock.h"
 
 #include <chrono>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "platform/linux/SystemdLoginAgent.h"
+#include "linux/SystemdLoginAgent.h"
 
 #include "agent/AtomicWrite.h"
 #include "base/Names.h"

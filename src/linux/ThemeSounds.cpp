@@ -1,6 +1,6 @@
-#include "platform/linux/ThemeSounds.h"
+#include "linux/ThemeSounds.h"
 
-#include "platform/linux/DetachedProcess.h"
+#include "linux/DetachedProcess.h"
 #include "system/Log.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/XcbHotkeyService.h"
+#include "linux/XcbHotkeyService.h"
 
 #include "platform/Loop.h"
 #include "system/Log.h"

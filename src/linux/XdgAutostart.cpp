@@ -1,9 +1,9 @@
-#include "platform/linux/XdgAutostart.h"
+#include "linux/XdgAutostart.h"
 
 #include "agent/AtomicWrite.h"
 #include "base/Names.h"
 #include "base/ShellQuote.h"
-#include "platform/linux/DetachedProcess.h"
+#include "linux/DetachedProcess.h"
 #include "system/Log.h"
 
 #include <sys/stat.h>

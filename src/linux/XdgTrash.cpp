@@ -1,4 +1,4 @@
-#include "platform/linux/XdgTrash.h"
+#include "linux/XdgTrash.h"
 
 #include "agent/AtomicWrite.h"
 

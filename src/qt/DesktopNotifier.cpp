@@ -1,4 +1,4 @@
-#include "platform/qt/DesktopNotifier.h"
+#include "qt/DesktopNotifier.h"
 
 #include "base/Names.h"
 #include "system/Log.h"

@@ -1,6 +1,6 @@
-#include "platform/qt/NoticeView.h"
+#include "qt/NoticeView.h"
 
-#include "platform/qt/GlyphPainter.h"
+#include "qt/GlyphPainter.h"
 #include "ui/GlyphGeometry.h"
 #include "ui/HudLayout.h"
 

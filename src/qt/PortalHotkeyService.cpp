@@ -1,4 +1,4 @@
-#include "platform/qt/PortalHotkeyService.h"
+#include "qt/PortalHotkeyService.h"
 
 #include "system/Log.h"
 

@@ -1,7 +1,7 @@
-#include "platform/qt/QtAboutPanel.h"
+#include "qt/QtAboutPanel.h"
 
 #include "base/Names.h"
-#include "platform/qt/GlyphPainter.h"
+#include "qt/GlyphPainter.h"
 #include "ui/Copy.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtAlerts.h"
+#include "qt/QtAlerts.h"
 
 #include "ui/Copy.h"
 

@@ -1,7 +1,7 @@
-#include "platform/qt/QtAppShell.h"
+#include "qt/QtAppShell.h"
 
 #include "base/Environment.h"
-#include "platform/linux/BundleInfo.h"
+#include "linux/BundleInfo.h"
 
 #include <QGuiApplication>
 

@@ -1,6 +1,6 @@
-#include "platform/qt/QtLoop.h"
+#include "qt/QtLoop.h"
 
-#include "platform/linux/SignalPipe.h"
+#include "linux/SignalPipe.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>

@@ -1,4 +1,4 @@
-#include "platform/qt/QtMenuMirror.h"
+#include "qt/QtMenuMirror.h"
 
 #include "ui/Copy.h"
 #include "ui/MenuModel.h"

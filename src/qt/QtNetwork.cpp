@@ -1,7 +1,7 @@
-#include "platform/qt/QtNetwork.h"
+#include "qt/QtNetwork.h"
 
-#include "platform/linux/HeadlessDesktop.h"
-#include "platform/linux/RtnetlinkRouteWatch.h"
+#include "linux/HeadlessDesktop.h"
+#include "linux/RtnetlinkRouteWatch.h"
 #include "system/Log.h"
 
 #include <QMetaObject>

@@ -1,7 +1,7 @@
-#include "platform/qt/QtNoticePanel.h"
+#include "qt/QtNoticePanel.h"
 
-#include "platform/qt/DesktopNotifier.h"
-#include "platform/qt/NoticeView.h"
+#include "qt/DesktopNotifier.h"
+#include "qt/NoticeView.h"
 #include "system/Log.h"
 
 #include <QApplication>

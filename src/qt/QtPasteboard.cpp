@@ -1,4 +1,4 @@
-#include "platform/qt/QtPasteboard.h"
+#include "qt/QtPasteboard.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

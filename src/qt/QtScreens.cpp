@@ -1,4 +1,4 @@
-#include "platform/qt/QtScreens.h"
+#include "qt/QtScreens.h"
 
 #include <QCursor>
 #include <QGuiApplication>

@@ -1,7 +1,7 @@
-#include "platform/qt/QtSetupView.h"
+#include "qt/QtSetupView.h"
 
-#include "platform/qt/GlyphPainter.h"
-#include "platform/qt/QtAlerts.h"
+#include "qt/GlyphPainter.h"
+#include "qt/QtAlerts.h"
 #include "ui/GlyphGeometry.h"
 
 #include <QApplication>

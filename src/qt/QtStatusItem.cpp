@@ -1,8 +1,8 @@
-#include "platform/qt/QtStatusItem.h"
+#include "qt/QtStatusItem.h"
 
 #include "base/Names.h"
-#include "platform/qt/QtMenuMirror.h"
-#include "platform/qt/StatusImage.h"
+#include "qt/QtMenuMirror.h"
+#include "qt/StatusImage.h"
 #include "system/Log.h"
 #include "ui/Copy.h"
 #include "ui/TrayInk.h"

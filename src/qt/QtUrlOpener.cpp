@@ -1,4 +1,4 @@
-#include "platform/qt/QtUrlOpener.h"
+#include "qt/QtUrlOpener.h"
 
 #include <QDesktopServices>
 #include <QUrl>

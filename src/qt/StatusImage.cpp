@@ -1,8 +1,8 @@
-#include "platform/qt/StatusImage.h"
+#include "qt/StatusImage.h"
 
 #include "base/Names.h"
 
-#include "platform/qt/GlyphPainter.h"
+#include "qt/GlyphPainter.h"
 #include "ui/GlyphGeometry.h"
 
 #include <QFont>

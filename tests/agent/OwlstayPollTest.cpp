@@ -1,8 +1,8 @@
 // The command's poll request reaches a running app's observer through the real notifyutil helper
 // of the bundle the command ships in.
 #include "agent/HoldsStore.h"
-#include "platform/linux/RuntimeFolder.h"
-#include "platform/linux/SocketNotifications.h"
+#include "linux/RuntimeFolder.h"
+#include "linux/SocketNotifications.h"
 #include "tests/agent/FakeTools.h"
 #include "tests/agent/ScriptRunner.h"
 #include "tests/support/FakeLoop.h"
@@ -24,7 +24,8 @@ TEST(OwlstayPoll, TheAppHearsThePollAfterTheHoldIsWritten) {
     std::filesystem::create_directories(root / "run");
     for (const auto& [name, text] :
          {std::pair{"sudo", test::fakes::fakeSudo}, std::pair{"pmset", test::fakes::fakePmset},
-          std::pair{"pmset-own", test::fakes::fakeOwnPmsetRefused}, std::pair{"defaults", test::fakes::fakeDefaults}}) {
+          std::pair{"pmset-own", test::fakes::fakeOwnPmsetRefused},
+          std::pair{"defaults", test::fakes::fakeDefaults}}) {
         test::writeFile(root / "tools/" + name, text);
         ::chmod((root / "tools/" + name).c_str(), 0755);
     }

@@ -2,7 +2,7 @@
 // a temp folder; the prompt is a stand-in that runs the command straight away (or is dismissed).
 #include "install/Installer.h"
 #include "install/Sudoers.h"
-#include "platform/linux/PkexecAdminRunner.h"
+#include "linux/PkexecAdminRunner.h"
 #include "tests/install/SetupFixture.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"

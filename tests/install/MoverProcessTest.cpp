@@ -1,8 +1,8 @@
 // The mover on real bundles in temp folders: the copy, the XDG trash, the detached waiter and the
 // bundle's open and xattr helpers, with the new copy really started.
 #include "install/Mover.h"
-#include "platform/linux/DetachedProcess.h"
-#include "platform/linux/LinuxBundleFiles.h"
+#include "linux/DetachedProcess.h"
+#include "linux/LinuxBundleFiles.h"
 #include "system/ToolTable.h"
 #include "tests/support/BundleFixture.h"
 #include "tests/support/ChildProcess.h"

@@ -2,7 +2,7 @@
 // tools; the administrator script runs for real, as root, and the rule file is read back with visudo.
 #include "install/Uninstaller.h"
 #include "install/Sudoers.h"
-#include "platform/linux/LinuxBundleFiles.h"
+#include "linux/LinuxBundleFiles.h"
 #include "system/LoginName.h"
 #include "system/Prefs.h"
 #include "system/Run.h"

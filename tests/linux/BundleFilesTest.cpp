@@ -1,6 +1,6 @@
 // Bundles and the freedesktop.org Trash on the real file system.
-#include "platform/linux/LinuxBundleFiles.h"
-#include "platform/linux/XdgTrash.h"
+#include "linux/LinuxBundleFiles.h"
+#include "linux/XdgTrash.h"
 #include "tests/support/BundleFixture.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/DefaultGateway.h"
+#include "linux/DefaultGateway.h"
 #include "system/Hotspot.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/SysfsFixtures.h"

@@ -1,5 +1,5 @@
 #include "base/Paths.h"
-#include "platform/linux/PlistPreferences.h"
+#include "linux/PlistPreferences.h"
 #include "system/Prefs.h"
 #include "system/Run.h"
 

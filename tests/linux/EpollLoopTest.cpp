@@ -1,4 +1,4 @@
-#include "platform/linux/EpollLoop.h"
+#include "linux/EpollLoop.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // logind's inhibitor list asked over a private bus where a stand-in logind runs, and the idle
 // inhibitor that keeps the screen on, with a stand-in systemd-inhibit as a real child.
-#include "platform/linux/IdleInhibitor.h"
-#include "platform/linux/LogindInhibitors.h"
+#include "linux/IdleInhibitor.h"
+#include "linux/LogindInhibitors.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TempDir.h"

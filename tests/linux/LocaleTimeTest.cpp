@@ -1,4 +1,4 @@
-#include "platform/linux/LocaleTime.h"
+#include "linux/LocaleTime.h"
 
 #include <gtest/gtest.h>
 

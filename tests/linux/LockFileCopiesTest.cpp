@@ -1,4 +1,4 @@
-#include "platform/linux/LockFileCopies.h"
+#include "linux/LockFileCopies.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,6 +1,6 @@
 // Open at login on Linux: the autostart entry and the systemd user unit, in temp config folders.
-#include "platform/linux/SystemdLoginAgent.h"
-#include "platform/linux/XdgAutostart.h"
+#include "linux/SystemdLoginAgent.h"
+#include "linux/XdgAutostart.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TempDir.h"
 
@@ -39,7 +39,8 @@ TEST_F(AutostartTest, RegisteringWritesAnEntryThatStartsTheApp) {
     EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=Owlstay\n"
                                "Comment=Keeps the computer awake on demand, also with the lid closed\n"
                                "Exec=\"" +
-                                   executable + "\"\nIcon=app.owlstay\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+                                   executable +
+                                   "\"\nIcon=app.owlstay\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(s.status(), LoginStatus::enabled);
     ASSERT_EQ(s.unregisterApp(), std::nullopt);
     EXPECT_FALSE(fs::exists(entry));

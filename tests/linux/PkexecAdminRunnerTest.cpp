@@ -1,4 +1,4 @@
-#include "platform/linux/PkexecAdminRunner.h"
+#include "linux/PkexecAdminRunner.h"
 
 #include "tests/support/TempDir.h"
 

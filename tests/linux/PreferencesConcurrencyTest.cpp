@@ -1,4 +1,4 @@
-#include "platform/linux/PlistPreferences.h"
+#include "linux/PlistPreferences.h"
 #include "system/Run.h"
 
 #include "tests/support/TempDir.h"

@@ -1,6 +1,6 @@
 // Test helper: runs the default-route watch and appends each report ("online"/"offline") to the file
 // named by its argument, until it is killed.
-#include "platform/linux/RtnetlinkRouteWatch.h"
+#include "linux/RtnetlinkRouteWatch.h"
 
 #include <unistd.h>
 

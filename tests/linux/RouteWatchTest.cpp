@@ -1,4 +1,4 @@
-#include "platform/linux/RtnetlinkRouteWatch.h"
+#include "linux/RtnetlinkRouteWatch.h"
 #include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 

@@ -1,7 +1,7 @@
-#include "platform/linux/SocketNotifications.h"
+#include "linux/SocketNotifications.h"
 
-#include "platform/linux/LockFileCopies.h"
-#include "platform/linux/RuntimeFolder.h"
+#include "linux/LockFileCopies.h"
+#include "linux/RuntimeFolder.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "platform/linux/ThemeSounds.h"
+#include "linux/ThemeSounds.h"
 
 #include "tests/support/ChildProcess.h"
 #include "tests/support/LogRecorder.h"

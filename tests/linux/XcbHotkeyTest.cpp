@@ -1,4 +1,4 @@
-#include "platform/linux/XcbHotkeyService.h"
+#include "linux/XcbHotkeyService.h"
 
 #include "tests/support/FakeLoop.h"
 #include "tests/support/Xvfb.h"

@@ -1,5 +1,5 @@
 // Real message boxes, offscreen, answered with real key presses.
-#include "platform/qt/QtAlerts.h"
+#include "qt/QtAlerts.h"
 #include "tests/ui/QtTestEnvironment.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "platform/linux/RtnetlinkRouteWatch.h"
-#include "platform/qt/QtNetwork.h"
+#include "qt/QtNetwork.h"
+#include "linux/RtnetlinkRouteWatch.h"
 #include "tests/support/LogRecorder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Desktop notifications against a stand-in notification server on a private session bus.
-#include "platform/qt/DesktopNotifier.h"
-#include "platform/qt/QtNoticePanel.h"
+#include "qt/DesktopNotifier.h"
+#include "qt/QtNoticePanel.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/ui/QtTestEnvironment.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/GlyphPainter.h"
+#include "qt/GlyphPainter.h"
 
 #include <QPainter>
 

@@ -1,5 +1,5 @@
 // The Wayland hot key against a stand-in global-shortcuts portal on a private session bus.
-#include "platform/qt/PortalHotkeyService.h"
+#include "qt/PortalHotkeyService.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/ui/QtTestEnvironment.h"
 
@@ -35,7 +35,8 @@ public:
         calls << member;
         if (member == "Get") {
             if (!hasShortcuts) {
-                connection.send(message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs", "No such interface"));
+                connection.send(
+                    message.createErrorReply("org.freedesktop.DBus.Error.InvalidArgs", "No such interface"));
             } else {
                 connection.send(message.createReply(QVariant::fromValue(QDBusVariant(1u))));
             }
@@ -44,7 +45,8 @@ public:
         const QString sender = message.service().mid(1).replace('.', '_');
         if (member == "CreateSession") {
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments()[0]);
-            const QString request = portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
+            const QString request =
+                portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
             session = portalPath + "/session/" + sender + "/" + options["session_handle_token"].toString();
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             respond(connection, request, 0, {{"session_handle", session}});
@@ -63,7 +65,8 @@ public:
             }
             list.endArray();
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments()[3]);
-            const QString request = portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
+            const QString request =
+                portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
             respond(connection, request, userAgrees ? 0 : 1, {});
             return true;
@@ -82,7 +85,8 @@ public:
 private:
     static void respond(const QDBusConnection& connection, const QString& request, uint code,
                         const QVariantMap& results) {
-        QDBusMessage signal = QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
+        QDBusMessage signal =
+            QDBusMessage::createSignal(request, "org.freedesktop.portal.Request", "Response");
         signal << code << results;
         connection.send(signal);
     }
@@ -120,8 +124,8 @@ protected:
         daemon.waitForFinished(5000);
     }
 
-    static constexpr HotkeyCombo combo{
-        'l', HotkeyModifier::control | HotkeyModifier::option | HotkeyModifier::command};
+    static constexpr HotkeyCombo combo{'l', HotkeyModifier::control | HotkeyModifier::option |
+                                                HotkeyModifier::command};
     QProcess daemon;
     QString address;
     StandInPortal portal;
@@ -136,8 +140,9 @@ TEST_F(PortalBus, BindsThePreferredTriggerAndPressesArriveFromTheDesktop) {
     int presses = 0;
     service.installHandler([&] { ++presses; });
     EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
-    ASSERT_TRUE(test::processUntil([&] { return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L"); }))
-        << ::testing::PrintToString(log.lines());
+    ASSERT_TRUE(test::processUntil([&] {
+        return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L");
+    })) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(portal.trigger, "CTRL+ALT+LOGO+l");
     EXPECT_EQ(portal.calls, (QStringList{"Get", "CreateSession", "BindShortcuts"}));
 
@@ -155,8 +160,9 @@ TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
     startPortal();
     PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
     EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
-    EXPECT_TRUE(test::processUntil([&] { return log.contains("hotkey: the desktop declined Ctrl+Alt+Super+L"); }))
-        << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(test::processUntil([&] {
+        return log.contains("hotkey: the desktop declined Ctrl+Alt+Super+L");
+    })) << ::testing::PrintToString(log.lines());
 }
 
 TEST_F(PortalBus, NoPortalOrNoShortcutsInItMeansNoService) {

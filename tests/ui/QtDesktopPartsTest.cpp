@@ -1,6 +1,6 @@
 #include "base/Names.h"
-#include "platform/qt/QtAboutPanel.h"
-#include "platform/qt/QtPasteboard.h"
+#include "qt/QtAboutPanel.h"
+#include "qt/QtPasteboard.h"
 
 #include <QClipboard>
 #include <QDialog>

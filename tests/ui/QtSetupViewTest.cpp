@@ -1,4 +1,4 @@
-#include "platform/qt/QtSetupView.h"
+#include "qt/QtSetupView.h"
 #include "install/SetupCards.h"
 #include "tests/ui/QtTestEnvironment.h"
 #include "ui/Copy.h"

@@ -1,7 +1,7 @@
-#include "platform/qt/QtStatusItem.h"
-#include "platform/linux/HeadlessDesktop.h"
-#include "platform/linux/HeadlessStatusItem.h"
-#include "platform/qt/StatusImage.h"
+#include "qt/QtStatusItem.h"
+#include "linux/HeadlessDesktop.h"
+#include "linux/HeadlessStatusItem.h"
+#include "qt/StatusImage.h"
 #include "ui/Copy.h"
 #include "ui/MenuBar.h"
 

@@ -1,4 +1,4 @@
-#include "platform/qt/SnapshotRenderer.h"
+#include "qt/SnapshotRenderer.h"
 
 #include "tests/support/TempDir.h"
 

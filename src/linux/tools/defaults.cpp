@@ -6,7 +6,7 @@
 //   defaults delete DOMAIN [KEY]
 #include "base/Paths.h"
 #include "base/ShellQuote.h"
-#include "platform/linux/PlistPreferences.h"
+#include "linux/PlistPreferences.h"
 
 #include <cmath>
 #include <cstdio>

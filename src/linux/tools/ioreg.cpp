@@ -1,11 +1,11 @@
 // ioreg: the registry listing the app reads for the lid, on Linux. Prints the lid state, whether
 // closing it sleeps the machine, and whether sleep is disabled, each left out when unknown.
-#include "platform/linux/HelperSettings.h"
-#include "platform/linux/LidAction.h"
-#include "platform/linux/LidState.h"
-#include "platform/linux/PowerReport.h"
-#include "platform/linux/SleepHolder.h"
-#include "platform/linux/SleepSwitch.h"
+#include "linux/HelperSettings.h"
+#include "linux/LidAction.h"
+#include "linux/LidState.h"
+#include "linux/PowerReport.h"
+#include "linux/SleepHolder.h"
+#include "linux/SleepSwitch.h"
 
 #include <cstdio>
 #include <string>

@@ -1,7 +1,7 @@
 // ipconfig getoption INTERFACE router: prints the interface's IPv4 default gateway, or nothing when
 // it has none. "en0" stands for the Wi-Fi interface, as it does on a notebook Mac.
-#include "platform/linux/DefaultGateway.h"
-#include "platform/linux/HelperSettings.h"
+#include "linux/DefaultGateway.h"
+#include "linux/HelperSettings.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,6 @@
 // notifyutil -p NAME: posts a notification to every observing Owlstay process of this user.
-#include "platform/linux/RuntimeFolder.h"
-#include "platform/linux/SocketNotifications.h"
+#include "linux/RuntimeFolder.h"
+#include "linux/SocketNotifications.h"
 
 #include <cstdio>
 #include <cstring>

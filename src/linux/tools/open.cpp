@@ -1,7 +1,7 @@
 // open [--env NAME=value]... BUNDLE [--args ARG...]: starts the app bundle's executable, detached, with
 // the given variables added to its environment and the arguments after --args, then returns.
-#include "platform/linux/BundleInfo.h"
-#include "platform/linux/DetachedProcess.h"
+#include "linux/BundleInfo.h"
+#include "linux/DetachedProcess.h"
 
 #include <unistd.h>
 

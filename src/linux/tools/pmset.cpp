@@ -1,11 +1,11 @@
 // pmset: the power-management tool the app runs, on Linux. Reads and switches the system-wide
 // "disablesleep" setting (kept by a logind inhibitor that outlives the caller), and sleeps the machine
 // or its displays now.
-#include "platform/linux/HelperSettings.h"
-#include "platform/linux/OwnSwitch.h"
-#include "platform/linux/PowerReport.h"
-#include "platform/linux/SleepHolder.h"
-#include "platform/linux/SleepSwitch.h"
+#include "linux/HelperSettings.h"
+#include "linux/OwnSwitch.h"
+#include "linux/PowerReport.h"
+#include "linux/SleepHolder.h"
+#include "linux/SleepSwitch.h"
 #include "system/Run.h"
 
 #include <unistd.h>
