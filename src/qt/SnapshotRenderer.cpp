@@ -31,6 +31,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPen>
 #include <QWidget>
 
 #include <cstdio>
@@ -427,13 +428,14 @@ void renderSetup(Writer& out) {
         painter.setRenderHint(QPainter::Antialiasing);
         painter.fillRect(QRectF(0, 0, content.width(), titleBar), QColor(0xE8, 0xE8, 0xEC));
         painter.fillRect(QRectF(0, titleBar - 1, content.width(), 1), QColor(0xD0, 0xD0, 0xD6));
-        for (int i = 0; i < 3; ++i) {
-            static const QColor lights[] = {QColor(0xFF, 0x5F, 0x57), QColor(0xC8, 0xC8, 0xCC),
-                                            QColor(0xC8, 0xC8, 0xCC)};
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(lights[i]);
-            painter.drawEllipse(QPointF(14 + i * 20, titleBar / 2), 6, 6);
-        }
+        // The frame a Linux desktop gives it: the title centred, one close button at the right.
+        const QPointF close(content.width() - titleBar / 2, titleBar / 2);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xD6, 0xD6, 0xDA));
+        painter.drawEllipse(close, 9, 9);
+        painter.setPen(QPen(QColor(0x4A, 0x4A, 0x50), 1.6, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(close + QPointF(-3.5, -3.5), close + QPointF(3.5, 3.5));
+        painter.drawLine(close + QPointF(-3.5, 3.5), close + QPointF(3.5, -3.5));
         QFont font = window->font();
         font.setPixelSize(13);
         font.setBold(true);

@@ -40,8 +40,12 @@ TEST(SnapshotRenderer, WritesTheGlyphsAndEveryNotice) {
     }
     EXPECT_EQ(QImage(QString::fromStdString(folder + "/glyph-sun-2x-dark.png")).size(), QSize(52, 48));
     EXPECT_EQ(QImage(QString::fromStdString(folder + "/notice-long-message-cut.png")).width(), 1280);
-    EXPECT_EQ(QImage(QString::fromStdString(folder + "/setup-finish.png")).width(), 920)
-        << "460 points at 2x";
+    const QImage setup(QString::fromStdString(folder + "/setup-finish.png"));
+    EXPECT_EQ(setup.width(), 920) << "460 points at 2x";
+    // A Linux frame: plain bar on the left, where macOS puts its three lights; the close button
+    // at the right.
+    EXPECT_EQ(setup.pixelColor(28, 28), QColor(0xE8, 0xE8, 0xEC));
+    EXPECT_EQ(setup.pixelColor(920 - 28, 28 + 12), QColor(0xD6, 0xD6, 0xDA));
 }
 
 TEST(SnapshotRenderer, AFileInTheWayFails) {
