@@ -13,6 +13,8 @@ if [ "$(id -u)" -eq 0 ]; then
 else
   echo "verify-logind: skipped, it needs root to start its own bus, polkitd, logind and accounts"
 fi
+# The unit and process tests again as an ordinary account: the permission answers root never gets.
+scripts/test-as-user.sh
 scripts/build.sh asan
 ctest --preset asan -j2
 # The work queue, the log, the child-process runners, the controller and its simulated day under

@@ -32,6 +32,17 @@ protected:
         }
         return false;
     }
+    // Polls again until the status holds text.
+    bool polledUntil(test::ChildProcess& app, const std::string& text) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            app.signal(SIGUSR2);
+            if (test::eventually([&] { return status().find(text) != std::string::npos; },
+                                 std::chrono::milliseconds(1200))) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
 // Files in the support folder that would block an open or never end: polls go on and SIGTERM quits.
@@ -95,7 +106,8 @@ TEST_F(AppGuards, RefusesToSwitchOnWhenAGuardWouldAndTurnsOffWhenOneTrips) {
     EXPECT_FALSE(awake());
 
     set("sys/class/power_supply/BAT0/capacity", "60\n");
-    ASSERT_TRUE(polledAgain(app));
+    // Any change of the status will not do: under load another one can come first.
+    ASSERT_TRUE(polledUntil(app, "\"percent\":60")) << status();
     app.signal(SIGUSR1);
     ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
 

@@ -5,12 +5,14 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 int main(int argc, char** argv) {
     char pattern[] = "/tmp/owl-test-XXXXXX";
+    std::string base;
     if (const char* root = ::mkdtemp(pattern)) {
-        const std::string base = root;
+        base = root;
         for (const char* name : {"XDG_STATE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) {
             const std::string folder = base + "/" + name;
             ::mkdir(folder.c_str(), 0700);
@@ -20,5 +22,10 @@ int main(int argc, char** argv) {
         ::setenv("OWL_TEST_ROOT", root, 1);
     }
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (!base.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(base, ignored);
+    }
+    return result;
 }
