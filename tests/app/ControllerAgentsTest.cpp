@@ -70,6 +70,23 @@ TEST_F(ControllerAgents, TheScreenIsKeptOnWhileAwakeWhenTheChoiceOrAHoldAsks) {
     EXPECT_EQ(screen.requests, (std::vector<bool>{true, false, true, false})) << "never while asleep";
 }
 
+// The command warns of "Owlstay's own timer" from timer_until: a hold's end is no timer.
+TEST_F(ControllerAgents, TimerUntilIsOnlyOwlstaysOwnTimerNotAHoldsEnd) {
+    launch();
+    switchOn();
+    Hold agent = hold("agent", 60);
+    agent.until = fake.clock.now() + 1800;
+    writeHold(agent);
+    poll();
+    ASSERT_TRUE(status()["until"].is_number()) << status();
+    EXPECT_TRUE(status()["timer_until"].is_null()) << status();
+
+    controller->stayAwake(1, "menu");
+    settle();
+    poll();
+    EXPECT_EQ(status()["timer_until"], static_cast<std::int64_t>(fake.clock.now() + 3600)) << status();
+}
+
 TEST_F(ControllerAgents, AnEndingOfItsOwnIsWrittenToTheEventsFileTheUsersOwnSwitchIsNot) {
     launch();
     controller->stayAwake(1, "menu");

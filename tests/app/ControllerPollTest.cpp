@@ -134,6 +134,32 @@ TEST_F(ControllerPoll, SessionsEndAfterTheLastHoldIsQuietForTenMinutes) {
     EXPECT_TRUE(status["holds"].empty());
 }
 
+// One poll where the last session ends and a guard trips: the guard is the reason given.
+TEST_F(ControllerPoll, AGuardThatTripsAsTheSessionsEndIsTheReasonGiven) {
+    launch();
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+    machine.disabled = true;
+    Hold agent = hold("agent", 3600);
+    agent.released = fake.clock.now() - 30;
+    writeHold(agent);
+    poll();
+    takeLog();
+    takeCalls();
+
+    fake.clock.advance(600);
+    fake.power.battery(12, true);
+    poll();
+    const Lines lines = takeLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "battery: turning off (12% on battery)"), lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "sessions: turning off"), lines.end());
+    const Lines calls = takeCalls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "before-sleep battery 12 open 60"), calls.end())
+        << testing::PrintToString(calls);
+    EXPECT_EQ(controller->reason(),
+              "Went to sleep at 20% battery (" + fake.localTime.shortTime(fake.clock.now()) + ")");
+}
+
 TEST_F(ControllerPoll, ATurnOffCutShortLeavesTheNextLaunchTheSameDecision) {
     Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now() - 3600, std::string("cli")});
     machine.disabled = true;

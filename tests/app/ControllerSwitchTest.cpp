@@ -46,27 +46,34 @@ TEST_F(ControllerSwitch, SwitchesOnAndOffFromTheMenu) {
 // `owlstay on` that completes after the app's turn-off took effect, before the app has seen it done:
 // the command's switch came last, so its marker and hold are its own and stay.
 TEST_F(ControllerSwitch, ACommandThatSwitchesOnWhileATurnOffFinishesKeepsItsHoldAndMarker) {
-    launch();
-    switchOn();
-    writeHold(hold("before", 30));
-    poll();
-    fake.clock.advance(5);
+    // The command writes whole seconds: a hold of the very second the turn-off was asked is its own.
+    for (const double later : {1.0, 0.0}) {
+        SCOPED_TRACE(later);
+        Holds::removeAll(files().holds);
+        Prefs::clearEnabledMarker(prefs());
+        machine.disabled = false;
+        launch();
+        switchOn();
+        writeHold(hold("before", 30));
+        poll();
+        fake.clock.advance(5);
 
-    controller->toggle("menu");
-    work.runAll(); // the switch has run; its result waits on the main loop
-    ASSERT_EQ(machine.disabled, false);
-    fake.clock.advance(1);
-    machine.disabled = true; // the command's own switch, then its marker and hold
-    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
-    writeHold(hold("agent", 0));
-    settle();
+        controller->toggle("menu");
+        work.runAll(); // the switch has run; its result waits on the main loop
+        ASSERT_EQ(machine.disabled, false);
+        fake.clock.advance(later);
+        machine.disabled = true; // the command's own switch, then its marker and hold
+        Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+        writeHold(hold("agent", 0));
+        settle();
 
-    EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "cli");
-    ASSERT_EQ(holdFiles().size(), 1u);
-    EXPECT_EQ(holdFiles()[0].id, "agent") << "the hold from before the turn-off is cleared with it";
-    poll();
-    EXPECT_EQ(controller->awake(), true);
-    EXPECT_EQ(controller->holds().size(), 1u) << "the command's session is kept, and ends keeping-awake";
+        EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "cli");
+        ASSERT_EQ(holdFiles().size(), 1u);
+        EXPECT_EQ(holdFiles()[0].id, "agent") << "the hold from before the turn-off is cleared with it";
+        poll();
+        EXPECT_EQ(controller->awake(), true);
+        EXPECT_EQ(controller->holds().size(), 1u) << "the command's session is kept, and ends keeping-awake";
+    }
 }
 
 TEST_F(ControllerSwitch, IgnoresSwitchesWhileBusyOrUnknown) {
@@ -213,6 +220,25 @@ TEST_F(ControllerSwitch, BatteryTurnOffWithTheLidShutAndNoRuleWaitsForTheLid) {
     EXPECT_EQ(controller->awake(), false);
     EXPECT_EQ(controller->reason(),
               "Went to sleep at 20% battery (" + fake.localTime.shortTime(fake.clock.now()) + ")");
+}
+
+// The guards stop switching on, never switching off.
+TEST_F(ControllerSwitch, AfterAFailedAutoOffTheMenuStillSwitchesOff) {
+    launch();
+    switchOn();
+    machine.ruleWorks = false;
+    machine.lid = Lid{true, true};
+    fake.power.battery(10, true);
+    pass(5);
+    ASSERT_TRUE(controller->autoOffFailed());
+    ASSERT_EQ(controller->awake(), true);
+    takeLog();
+
+    machine.ruleWorks = true;
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_EQ(takeLog().front(), "menu: disablesleep -> 0");
 }
 
 TEST_F(ControllerSwitch, SleepsAtOnceAfterATurnOffWithTheLidShut) {
