@@ -66,6 +66,23 @@ TEST(EscapedControls, WritesEveryControlCharacterAsAnEscapeAndKeepsTheRest) {
     }
 }
 
+TEST(EscapedControls, NoControlCharacterOfC0DelOrC1IsLeftRaw) {
+    for (unsigned code = 0; code <= 0xA0; ++code) {
+        std::string character;
+        if (code < 0x80) {
+            character = std::string(1, static_cast<char>(code));
+        } else {
+            character = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+        }
+        const std::string escaped = escapedControls("<" + character + ">");
+        const bool control = code < 0x20 || (code >= 0x7F && code <= 0x9F);
+        EXPECT_EQ(escaped == "<" + character + ">", !control) << "U+" << std::hex << code << ": " << escaped;
+        if (control) {
+            EXPECT_EQ(escaped.find(character), std::string::npos) << "U+" << std::hex << code;
+        }
+    }
+}
+
 TEST(CutText, CutsAtACharacterBoundaryAndSaysSo) {
     EXPECT_EQ(cutText("short", 5), "short");
     EXPECT_EQ(cutText("abcdefgh", 6), "abc…");

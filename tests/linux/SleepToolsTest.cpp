@@ -268,9 +268,14 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
     EXPECT_EQ(real.host("/sys/class/drm"), "/sys/class/drm");
     EXPECT_EQ(real.tools.path("systemd-inhibit"), "/usr/bin/systemd-inhibit");
     EXPECT_FALSE(real.pretendRoot);
+    EXPECT_EQ(real.lockWait, std::chrono::seconds(10)) << "the wait for another switch the README promises";
 
     fixture["OWL_DRY_SLEEP"] = "1";
     const HelperSettings test = helperSettings(lookup(fixture));
+    EXPECT_EQ(test.lockWait, std::chrono::seconds(10));
+    auto quick = fixture;
+    quick["OWL_LOCK_WAIT_MS"] = "250";
+    EXPECT_EQ(helperSettings(lookup(quick)).lockWait, std::chrono::milliseconds(250));
     EXPECT_EQ(test.host("/sys/class/drm"), "/tmp/host/sys/class/drm");
     EXPECT_EQ(test.stateFolder, "/tmp/host/run/owlstay");
     EXPECT_EQ(test.userFolder, "/tmp/host/run/user/owlstay");
