@@ -259,6 +259,20 @@ TEST(Holds, IsAlive) {
     }
     ::waitpid(child, nullptr, 0);
     EXPECT_FALSE(Holds::isAlive(child));
+
+    // An ordinary user is refused a signal to another user's process (EPERM): still alive. Root
+    // never gets that answer, so the check runs in a child that gives root up.
+    const pid_t checker = ::fork();
+    if (checker == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+            ::_exit(2);
+        }
+        ::_exit(Holds::isAlive(1) ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(checker, &status, 0), checker);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another user's process taken for dead; 2: could not give up root";
 }
 
 } // namespace
