@@ -247,30 +247,37 @@ TEST_F(Owlstay, UntilATimeOfDayInTheLocalZone) {
          "esac; done\nexec /usr/bin/awk \"$@\"\n");
     const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
     const std::pair<const char*, int> zones[] = {{"XYZ-5:30", 19800}, {"ABC+3:30", -12600}};
+    // Two hours ahead, and two hours back: that time of day comes again tomorrow, 22 hours on.
+    const std::pair<int, const char*> aims[] = {{7200, " (2h"}, {-7200, " (22h"}};
     for (const bool plainAwk : {false, true}) {
         for (const auto& [zone, offset] : zones) {
-            SCOPED_TRACE(std::string(zone) + (plainAwk ? ", awk without time functions" : ""));
-            Holds::removeAll(holds());
-            extraEnv["TZ"] = zone;
-            if (plainAwk) {
-                extraEnv["PATH"] = root / "plain-awk" + ":" + path;
+            for (const auto& [aim, shown] : aims) {
+                SCOPED_TRACE(std::string(zone) + (plainAwk ? ", awk without time functions" : "") + ", " +
+                             std::to_string(aim));
+                Holds::removeAll(holds());
+                extraEnv["TZ"] = zone;
+                if (plainAwk) {
+                    extraEnv["PATH"] = root / "plain-awk" + ":" + path;
+                }
+                const std::time_t now = std::time(nullptr);
+                // rounded up to the next minute
+                const std::time_t local = now + offset + aim + 60;
+                char target[8];
+                std::snprintf(target, sizeof target, "%02d:%02d",
+                              static_cast<int>((local % 86400 + 86400) % 86400 / 3600),
+                              static_cast<int>((local % 3600 + 3600) % 3600 / 60));
+                const auto run = owlstay({"on", "--no-pid", "until", target});
+                ASSERT_EQ(run.status, 0) << run.err;
+                EXPECT_EQ(run.err.find("awk"), std::string::npos) << run.err;
+                EXPECT_NE(run.out.find(std::string("until ") + target + shown), std::string::npos) << run.out;
+                const Hold hold = onlyHold();
+                ASSERT_TRUE(hold.until);
+                EXPECT_GE(hold.since, static_cast<double>(now));
+                EXPECT_LE(hold.since, wallNow());
+                const int span = (aim + 86400) % 86400;
+                EXPECT_GT(*hold.until - hold.since, span);
+                EXPECT_LE(*hold.until - hold.since, span + 60);
             }
-            const std::time_t now = std::time(nullptr);
-            // two hours ahead, rounded up to the next minute
-            const std::time_t local = now + offset + 7200 + 60;
-            char target[8];
-            std::snprintf(target, sizeof target, "%02d:%02d", static_cast<int>(local % 86400 / 3600),
-                          static_cast<int>(local % 3600 / 60));
-            const auto run = owlstay({"on", "--no-pid", "until", target});
-            ASSERT_EQ(run.status, 0) << run.err;
-            EXPECT_EQ(run.err.find("awk"), std::string::npos) << run.err;
-            EXPECT_NE(run.out.find(std::string("until ") + target + " (2h"), std::string::npos) << run.out;
-            const Hold hold = onlyHold();
-            ASSERT_TRUE(hold.until);
-            EXPECT_GE(hold.since, static_cast<double>(now));
-            EXPECT_LE(hold.since, wallNow());
-            EXPECT_GT(*hold.until - hold.since, 7200);
-            EXPECT_LE(*hold.until - hold.since, 7260);
         }
     }
 }
@@ -330,6 +337,8 @@ TEST_F(Owlstay, BadInputIsRefusedInOneLineAndChangesNothing) {
         {{"on", "0m"}, "0m"},
         {{"on", "0.5s"}, "0.5s"},
         {{"on", "400d"}, "400d"},
+        {{"on", "31536001"}, "31536001"}, // one second past 365 days
+        {{"on", "365d1s"}, "365d1s"},
         {{"on", "99999999999999999999h"}, "99999999999999999999h"},
         {{"on", "4h", "2h"}, "2h"},
         {{"on", "--bogus"}, "--bogus"},
@@ -750,9 +759,9 @@ TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
 
 TEST_F(Owlstay, DurationsInSecondsUnitsAndFractions) {
     const std::pair<std::string, double> durations[] = {
-        {"3600", 3600},  {"90s", 90},       {"45m", 2700},           {"1.5h", 5400},
-        {"0.5d", 43200}, {"1h30m", 5400},   {"1h 30m", 5400},        {"2d3h4m5s", 183845},
-        {".25h", 900},   {"1.0000009s", 1}, {"365d", 365 * 86400.0}, {"1.5", 1},
+        {"3600", 3600},          {"90s", 90},      {"45m", 2700},          {"1.5h", 5400}, {"0.5d", 43200},
+        {"1h30m", 5400},         {"1h 30m", 5400}, {"2d3h4m5s", 183845},   {".25h", 900},  {"1.0000009s", 1},
+        {"365d", 365 * 86400.0}, {"1.5", 1},       {"31536000", 31536000}, // the longest, in plain seconds
     };
     for (const auto& [given, seconds] : durations) {
         Holds::removeAll(holds());
