@@ -156,6 +156,19 @@ TEST_F(SleepTools, AHolderThatIsGoneOrAReusedPidReadsAsOff) {
     EXPECT_NE(fakePid(), holder);
     EXPECT_EQ(pmsetReading(), true);
     EXPECT_EQ(registryFlag(ioreg().output, "SleepDisabled"), true);
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}).status, 0);
+
+    // A stale record whose pid now names another live program: switching off forgets the record
+    // and never signals that program.
+    test::ChildProcess other("/bin/sleep", {"60"}, {});
+    ASSERT_TRUE(test::eventually([&] { return readProcStat(other.pid()).has_value(); }));
+    test::writeFile(host.state() + "/holder",
+                    holderRecordText({other.pid(), readProcStat(other.pid())->startTime + 7}));
+    const RunResult off = pmset({"-a", "disablesleep", "0"});
+    EXPECT_EQ(off.status, 0) << off.output;
+    EXPECT_FALSE(fs::exists(host.state() + "/holder"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(running(other.pid())) << "an unrelated program was signalled";
 }
 
 TEST_F(SleepTools, AUserSwitchesWithAnOwnHolderWhereLogindGrantsIt) {
