@@ -46,8 +46,15 @@ int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
     const std::pair<int, Loop::Task> handlers[] = {
         {SIGUSR1, [&owner] { owner.toggle("SIGUSR1"); }},
         {SIGUSR2, [&owner] { owner.diagnostics(); }},
+        // Every signal that would end the process quits the way Quit does, restoring sleep: a closed
+        // terminal (HUP), ^\ (QUIT), a resource limit (XCPU, XFSZ) or a stray alarm.
         {SIGTERM, [&owner] { owner.terminate(); }},
         {SIGINT, [&owner] { owner.terminate(); }},
+        {SIGHUP, [&owner] { owner.terminate(); }},
+        {SIGQUIT, [&owner] { owner.terminate(); }},
+        {SIGALRM, [&owner] { owner.terminate(); }},
+        {SIGXCPU, [&owner] { owner.terminate(); }},
+        {SIGXFSZ, [&owner] { owner.terminate(); }},
     };
     for (const auto& [signo, handler] : handlers) {
         if (!loop.onSignal(signo, handler)) {

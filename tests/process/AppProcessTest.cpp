@@ -1,6 +1,8 @@
 // The real app binary, started headless in a private set of folders.
 #include "tests/process/AppFixture.h"
 
+#include <cstring>
+
 using namespace std::chrono_literals;
 
 namespace owl {
@@ -75,23 +77,34 @@ TEST_F(AppProcess, WithoutATrayItSaysSoOnceAndStartingItAgainOpensTheMenuInAWind
 
 TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
     // pmset keeps the setting in a file; sudo runs what the rule would allow; there is no lid.
-    const auto vars = scriptedSleep(true);
+    // Every ending signal quits as Quit does, in the headless agent and in the tray app.
     const std::string state = root / "disablesleep";
+    for (const bool tray : {false, true}) {
+        for (const int signo : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGXFSZ}) {
+            SCOPED_TRACE(std::string(tray ? "tray, " : "agent, ") + ::strsignal(signo));
+            auto vars = scriptedSleep(true);
+            if (tray) {
+                vars["QT_QPA_PLATFORM"] = "offscreen";
+                vars["OWL_DRY_CLOSE_SETUP"] = "0";
+            }
+            std::filesystem::remove(root / "state/Owlstay/Owlstay.log");
+            test::ChildProcess app(OWL_APP, {}, vars);
+            ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();
+            app.signal(SIGUSR1);
+            ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
+            EXPECT_EQ(test::readFile(state), "1\n");
+            EXPECT_TRUE(test::eventually([&] {
+                return test::readFile(root / "support/status.json").find("\"awake\":true") !=
+                       std::string::npos;
+            }));
 
-    test::ChildProcess app(OWL_APP, {}, vars);
-    ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();
-    app.signal(SIGUSR1);
-    ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
-    EXPECT_EQ(test::readFile(state), "1\n");
-    EXPECT_TRUE(test::eventually([&] {
-        return test::readFile(root / "support/status.json").find("\"awake\":true") != std::string::npos;
-    }));
-
-    app.signal(SIGTERM);
-    EXPECT_EQ(app.wait(10s), 0);
-    EXPECT_TRUE(logHas("quit: disablesleep -> 0, normal sleep is back\n")) << logText();
-    EXPECT_EQ(logText().substr(logText().size() - 5), "quit\n");
-    EXPECT_EQ(test::readFile(state), "0\n");
+            app.signal(signo);
+            EXPECT_EQ(app.wait(10s), 0);
+            EXPECT_TRUE(logHas("quit: disablesleep -> 0, normal sleep is back\n")) << logText();
+            EXPECT_EQ(logText().substr(logText().size() - 5), "quit\n");
+            EXPECT_EQ(test::readFile(state), "0\n");
+        }
+    }
 }
 
 // The app's own options answer and exit at once; a wrong one starts nothing and says so on one line.
