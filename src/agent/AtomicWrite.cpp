@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -14,11 +15,24 @@ namespace owl {
 
 namespace {
 
-std::optional<std::string> writeAll(const std::string& path, std::string_view bytes, mode_t mode) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-    if (fd < 0) {
-        return errorText(errno);
+// The process's umask, read without changing it (umask(2) would, for every thread at once).
+mode_t currentUmask() {
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        char text[4096];
+        const ssize_t got = ::read(fd, text, sizeof text - 1);
+        ::close(fd);
+        if (got > 0) {
+            text[got] = '\0';
+            if (const char* line = std::strstr(text, "\nUmask:")) {
+                return static_cast<mode_t>(std::strtoul(line + 7, nullptr, 8)) & 0777;
+            }
+        }
     }
+    return 022;
+}
+
+std::optional<std::string> writeAll(int fd, std::string_view bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -26,31 +40,44 @@ std::optional<std::string> writeAll(const std::string& path, std::string_view by
             if (errno == EINTR) {
                 continue;
             }
-            const int failure = errno;
-            ::close(fd);
-            return errorText(failure);
+            return errorText(errno);
         }
         done += static_cast<std::size_t>(wrote);
-    }
-    if (::close(fd) != 0) {
-        return errorText(errno);
     }
     return std::nullopt;
 }
 
 } // namespace
 
+int createTemporaryBeside(const std::string& path, std::string& temporary) {
+    std::string name = path + ".XXXXXX.tmp";
+    const int fd = ::mkostemps(name.data(), 4, O_CLOEXEC);
+    if (fd >= 0) {
+        temporary = std::move(name);
+    }
+    return fd;
+}
+
 std::optional<std::string> writeAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    if (auto error = writeAll(temporary, bytes, mode)) {
-        return error;
+    std::string temporary;
+    const int fd = createTemporaryBeside(path, temporary);
+    if (fd < 0) {
+        return errorText(errno);
     }
-    if (::rename(temporary.c_str(), path.c_str()) != 0) {
-        const int failure = errno;
+    std::optional<std::string> error = writeAll(fd, bytes);
+    if (!error && mode != privateFileMode && ::fchmod(fd, mode & ~currentUmask()) != 0) {
+        error = errorText(errno);
+    }
+    if (::close(fd) != 0 && !error) {
+        error = errorText(errno);
+    }
+    if (!error && ::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errorText(errno);
+    }
+    if (error) {
         ::unlink(temporary.c_str());
-        return errorText(failure);
     }
-    return std::nullopt;
+    return error;
 }
 
 std::optional<std::string> makeFolders(const std::string& folder, mode_t mode) {

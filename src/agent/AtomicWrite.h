@@ -13,7 +13,12 @@ namespace owl {
 inline constexpr mode_t privateFolderMode = 0700;
 inline constexpr mode_t privateFileMode = 0600;
 
-// Writes bytes to a temporary file beside path (path + "." + pid + ".tmp") and renames it over
+// Creates a new file beside path under a name nobody can plant in advance (path + ".XXXXXX.tmp"),
+// exclusively and mode 0600, so a FIFO, device or link placed there is never opened; sets
+// temporary to its name. The descriptor, or -1 with errno set.
+int createTemporaryBeside(const std::string& path, std::string& temporary);
+
+// Writes bytes to a temporary file beside path (see createTemporaryBeside) and renames it over
 // path, so readers see the old file or the new one, never a mixture. The new file gets mode (less
 // what the umask takes away). Gives the error text on failure; a failed rename also removes the
 // temporary file.

@@ -1,5 +1,6 @@
 #include "install/Installer.h"
 
+#include "agent/AtomicWrite.h"
 #include "install/Scripts.h"
 #include "install/SetupChecks.h"
 #include "install/Sudoers.h"
@@ -116,14 +117,13 @@ std::optional<std::string> linkBundle(const std::string& bundle, const std::stri
     return std::nullopt;
 }
 
-// Saves script for the user to run through sudo: private to the user, in the support folder.
+// Saves script for the user to run through sudo: private to the user, in the support folder, put
+// in place whole by a rename, so nothing planted at its name is opened or run.
 std::optional<std::string> saveScript(const std::string& path, const std::string& script) {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-    const std::string text = "#!/bin/sh\n" + script + "\n";
-    if (fd.fd < 0 || ::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) {
-        return "cannot write " + path + ": " + errorText(errno);
+    if (const auto failed = writeAtomically(path, "#!/bin/sh\n" + script + "\n", privateFileMode)) {
+        return "cannot write " + path + ": " + *failed;
     }
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #include "linux/OwnSwitch.h"
 
+#include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
 #include "base/Names.h"
 #include "system/Run.h"
@@ -85,10 +86,13 @@ void rememberPath(const HelperSettings& settings, SwitchPath path) {
     }
     // Only a cache: a failure to write it costs another question next time, nothing else.
     const std::string final = answerPath(settings);
-    const std::string temporary = final + "." + std::to_string(::getpid()) + ".tmp";
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    std::string temporary;
+    Descriptor fd(createTemporaryBeside(final, temporary));
+    if (fd.fd < 0) {
+        return;
+    }
     const std::string text = std::string(switchPathName(path)) + "\n";
-    if (fd.fd < 0 || ::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+    if (::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         ::rename(temporary.c_str(), final.c_str()) != 0) {
         ::unlink(temporary.c_str());
     }

@@ -1,5 +1,6 @@
 #include "linux/PlistPreferences.h"
 
+#include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
 #include "base/Text.h"
 
@@ -153,7 +154,7 @@ bool writeAll(int fd, const char* data, std::size_t size) {
 }
 
 // Creates folder and its missing parents, private to the user.
-bool makeFolders(const std::string& folder) {
+bool makePrivateFolders(const std::string& folder) {
     for (std::size_t i = 1; i <= folder.size(); ++i) {
         if (i == folder.size() || folder[i] == '/') {
             const std::string part = folder.substr(0, i);
@@ -174,11 +175,12 @@ std::optional<std::string> replaceFile(const std::string& path, plist_t dictiona
     if (xml == nullptr) {
         return "couldn't encode the property list";
     }
-    const std::string temporary = path + "." + std::to_string(::getpid()) + ".tmp";
-    Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    std::string temporary;
+    Descriptor file(createTemporaryBeside(path, temporary));
     if (file.fd < 0) {
+        const int createError = errno;
         plist_to_xml_free(xml);
-        return temporary + ": " + errorText(errno);
+        return path + ": " + errorText(createError);
     }
     const bool written = writeAll(file.fd, xml, length) && ::fsync(file.fd) == 0;
     const int writeError = errno;
@@ -363,7 +365,7 @@ std::optional<std::string> PlistPreferences::synchronise(std::string_view domain
     if (path.empty()) {
         return "\"" + std::string(domain) + "\" cannot name a preferences domain";
     }
-    if (!makeFolders(folder_)) {
+    if (!makePrivateFolders(folder_)) {
         return folder_ + ": " + errorText(errno);
     }
     const FolderLock folderLock(folder_);

@@ -1,5 +1,6 @@
 #include "linux/SleepSwitch.h"
 
+#include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
 #include "linux/DetachedProcess.h"
 #include "linux/InhibitorList.h"
@@ -60,11 +61,11 @@ std::string path(const HelperSettings& settings, std::string_view name) {
 
 std::optional<std::string> writeRecord(const HelperSettings& settings, const HolderRecord& record) {
     const std::string final = path(settings, HolderFiles::record);
-    const std::string temporary = final + "." + std::to_string(::getpid()) + ".tmp";
+    std::string temporary;
     const std::string text = holderRecordText(record);
-    Descriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
+    Descriptor fd(createTemporaryBeside(final, temporary));
     if (fd.fd < 0) {
-        return systemError("cannot write " + temporary);
+        return systemError("cannot write beside " + final);
     }
     if (::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
         ::fsync(fd.fd) != 0 || ::fchmod(fd.fd, 0644) != 0 ||

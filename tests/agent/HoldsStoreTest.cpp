@@ -2,14 +2,17 @@
 #include "agent/AtomicWrite.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 
 namespace owl {
@@ -238,6 +241,43 @@ TEST(WriteAtomically, FailedRenameGivesTheSystemTextAndRemovesTheTemporary) {
     EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"status.json"});
 }
 
+// What another process planted at a name it could guess (the writer's pid) is never opened: a FIFO
+// would block the write for good, a link would have it write through to another file.
+TEST(WriteAtomically, NothingPlantedBesideTheFileIsOpened) {
+    TempDir dir;
+    writeFile(dir / "victim", "untouched");
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        const std::string guessed = dir / ("status.json." + std::to_string(::getpid()) + ".tmp");
+        if (::mkfifo(guessed.c_str(), 0600) != 0 ||
+            ::symlink((dir / "victim").c_str(),
+                      (dir / "holds.json." + std::to_string(::getpid()) + ".tmp").c_str()) != 0) {
+            ::_exit(3);
+        }
+        const bool written = !writeAtomically(dir / "status.json", "new", privateFileMode) &&
+                             !writeAtomically(dir / "holds.json", "new", 0644);
+        ::_exit(written ? 0 : 1);
+    }
+    int status = -1;
+    const bool ended = test::eventually([&] { return ::waitpid(writer, &status, WNOHANG) == writer; },
+                                        std::chrono::seconds(5));
+    if (!ended) {
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "the write blocked on a planted FIFO";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(readFile(dir / "status.json"), "new");
+    EXPECT_EQ(readFile(dir / "holds.json"), "new");
+    EXPECT_EQ(readFile(dir / "victim"), "untouched");
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "holds.json").c_str(), &st), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0644u & ~mask) << "the mode asked for, less the umask";
+}
+
 TEST(WriteAtomically, FailedWriteGivesTheSystemText) {
     TempDir dir;
     const auto error = writeAtomically(dir / "missing/status.json", "x");
@@ -272,7 +312,8 @@ TEST(Holds, IsAlive) {
     int status = -1;
     ASSERT_EQ(::waitpid(checker, &status, 0), checker);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another user's process taken for dead; 2: could not give up root";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << "1: another user's process taken for dead; 2: could not give up root";
 }
 
 } // namespace
