@@ -114,8 +114,12 @@ bool SetupChecks::ownSwitchWorks() {
     return *ownAnswer_;
 }
 
+bool SetupChecks::packagedCommandInPlace() const {
+    return paths_.packagedCommand && anythingAt(*paths_.packagedCommand);
+}
+
 std::string SetupChecks::installedCommand() const {
-    if (paths_.packagedCommand && anythingAt(*paths_.packagedCommand)) {
+    if (packagedCommandInPlace()) {
         return *paths_.packagedCommand;
     }
     for (const std::string* path : {&paths_.command, &paths_.userCommand}) {

@@ -48,6 +48,8 @@ public:
     // Whether this session may switch with its own inhibitor, no rule needed (pmset -g switch, which
     // keeps logind's answer a minute); an answer younger than 2 seconds of uptime is reused.
     bool ownSwitchWorks();
+    // The package's own command is in place: it is the command, and setup installs no other.
+    bool packagedCommandInPlace() const;
     // Where the command is installed: the package's, the root-owned or the user's copy; "" for none.
     std::string installedCommand() const;
     // Whether an installed command differs from the bundle's copy; a missing one never does.

@@ -97,7 +97,14 @@ void SetupWindow::show() {
     loginBoxEnabled_ = finish && !login.readOnlyVolume;
     showingDone_ = false;
     terminalCommand_.reset();
-    const SetupCard card = setupCard(mode_, login);
+    SetupCard card = setupCard(mode_, login);
+    if (checks_.packagedCommandInPlace()) {
+        // The package's command is the command: a second copy would shadow it and outlive it.
+        std::erase_if(card.rows, [](const CardRow& row) {
+            const auto* box = std::get_if<CardCheckBox>(&row);
+            return box != nullptr && box->box == SetupBox::cli;
+        });
+    }
     view_.setCard(card);
     view_.center();
     view_.bringToFront();
@@ -136,7 +143,7 @@ void SetupWindow::setUp() {
     const bool own = mode_ == SetupMode::finishOwn;
     const bool finish = mode_ == SetupMode::finish || own;
     const bool rule = mode_ == SetupMode::finish || (own && view_.isChecked(SetupBox::ssh));
-    const bool tool = finish ? view_.isChecked(SetupBox::cli) : true;
+    const bool tool = !checks_.packagedCommandInPlace() && (finish ? view_.isChecked(SetupBox::cli) : true);
     // No root where none is needed: the session's own switch, and a command that lives in ~/.local/bin.
     const bool userPlace = !rule && (own || checks_.installedCommand() == checks_.paths().userCommand);
     const Installer::Outcome outcome =

@@ -27,7 +27,8 @@ inline constexpr const char* commandText = "#!/bin/sh\n# owlstay\nVERSION=1.3.3\
 
 class SetupWorld {
 public:
-    SetupWorld() {
+    // packaged: the package's own command is in place, as /usr/bin/owlstay beside the bundle.
+    explicit SetupWorld(bool packaged = false) {
         std::filesystem::create_directories(dir / "tools");
         std::filesystem::create_directories(dir / "Owlstay.app/Contents/Resources");
         // Answers from files, so a test can change them between calls; every call is listed.
@@ -44,6 +45,11 @@ public:
         paths.sudoers = dir / "sudoers.d/owlstay";
         paths.terminalScript = dir / "support/setup.sh";
         writeFile(paths.commandSource, commandText);
+        if (packaged) {
+            paths.packagedCommand = dir / "usr/bin/owlstay";
+            std::filesystem::create_directories(dir / "usr/bin");
+            writeFile(*paths.packagedCommand, commandText);
+        }
         checks = std::make_unique<SetupChecks>(tools, clock, preferences, paths);
     }
 

@@ -292,6 +292,30 @@ TEST_F(SetupWindowTest, WhereTheSessionsOwnSwitchWorksSetupAsksForNoPassword) {
     EXPECT_NE(admin.commands[0].find(world.paths.command), std::string::npos);
 }
 
+TEST_F(SetupWindowTest, APackagedCopyInstallsNoSecondCommand) {
+    // The package's /usr/bin/owlstay is the command: nothing in ~/.local/bin or /usr/local/bin to
+    // shadow it and outlive the package, with the session's own switch and with the rule.
+    for (const bool own : {true, false}) {
+        SCOPED_TRACE(own ? "own switch" : "the rule");
+        test::SetupWorld packaged(true);
+        packaged.ownSwitch(own);
+        packaged.sudoAnswers(own ? 1 : 0);
+        Installer packagedInstaller{admin, packaged.tools, *packaged.checks, "alice", false};
+        SetupWindow setup(view, loop, alerts, packaged.preferences, *packaged.checks, packagedInstaller,
+                          actions, std::nullopt);
+        setup.show();
+        ASSERT_EQ(setup.mode(), own ? SetupMode::finishOwn : SetupMode::finish);
+        EXPECT_FALSE(view.box(SetupBox::cli)) << "no box offers a second command";
+        admin.commands.clear();
+        view.pressReturn();
+        EXPECT_FALSE(fs::exists(packaged.paths.userCommand));
+        EXPECT_FALSE(fs::exists(packaged.paths.command));
+        for (const auto& command : admin.commands) {
+            EXPECT_EQ(command.find(packaged.paths.command), std::string::npos) << command;
+        }
+    }
+}
+
 TEST_F(SetupWindowTest, WithoutAPasswordPromptSetupShowsTheTerminalCommandAndCarriesOnWhenItWorks) {
     admin.outcome = AdminError{adminPromptUnavailable, "Error creating textual authentication agent: no tty"};
     window().show();
