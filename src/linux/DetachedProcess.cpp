@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/close_range.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -45,12 +46,13 @@ void writeAll(int fd, const void* data, size_t size) {
         // "/" always exists; carry on from wherever we are.
     }
     ::umask(022);
-    sigset_t none;
-    ::sigemptyset(&none);
-    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // The caller's handlers go before any signal may arrive (all are blocked since the fork).
     for (int signo = 1; signo < NSIG; ++signo) {
         ::signal(signo, SIG_DFL);
     }
+    sigset_t none;
+    ::sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     // Every other descriptor, the exec pipe included, closes on exec.
     ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
     ::execv(argv[0], argv);
@@ -84,6 +86,11 @@ Detached startDetached(const std::vector<std::string>& argv, int errorFd) {
         ::close(nullFd);
         return result;
     }
+    // Blocked from the fork on: a signal in between would run the caller's handlers in the children.
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t first = ::fork();
     if (first == 0) {
         ::close(pidPipe[0]);
@@ -98,6 +105,7 @@ Detached startDetached(const std::vector<std::string>& argv, int errorFd) {
         ::_exit(second > 0 ? 0 : 1);
     }
     const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     ::close(pidPipe[1]);
     ::close(execPipe[1]);
     ::close(nullFd);

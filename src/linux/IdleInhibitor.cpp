@@ -2,11 +2,15 @@
 
 #include "base/Names.h"
 #include "base/Text.h"
+#include "linux/DetachedProcess.h"
 #include "system/Log.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,13 +44,18 @@ bool IdleInhibitor::keepOn(bool on) {
     }
     argv.push_back(nullptr);
     const pid_t parent = ::getpid();
+    // Every signal stays blocked from the fork until the child has let go of the app's handlers: one
+    // arriving in between would run them in the child, writing to the app's own signal pipe.
+    sigset_t all;
+    sigset_t previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
     const pid_t pid = ::fork();
-    if (pid < 0) {
-        log("screen: couldn't keep the screen on: " + errorText(errno));
-        return false;
-    }
     if (pid == 0) {
         // Only async-signal-safe calls until exec.
+        for (int signo = 1; signo < NSIG; ++signo) {
+            ::signal(signo, SIG_DFL);
+        }
         ::prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (::getppid() != parent) {
             ::_exit(127);
@@ -58,11 +67,19 @@ bool IdleInhibitor::keepOn(bool on) {
             ::dup2(null, STDOUT_FILENO);
             ::dup2(null, STDERR_FILENO);
         }
+        // Nothing else the app holds (sockets, the log, locks) goes with it.
+        ::syscall(SYS_close_range, 3U, ~0U, CLOSE_RANGE_CLOEXEC);
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         ::execv(argv[0], argv.data());
         ::_exit(127);
+    }
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) {
+        log("screen: couldn't keep the screen on: " + errorText(forkError));
+        return false;
     }
     child_ = pid;
     log("screen: kept on while awake (idle inhibitor, pid " + std::to_string(pid) + ")");
@@ -89,12 +106,13 @@ void IdleInhibitor::stop() {
     if (child_ <= 0) {
         return;
     }
-    // The group: systemd-inhibit and the sleep it runs.
-    ::kill(-child_, SIGTERM);
-    ::kill(child_, SIGTERM);
-    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    log("screen: no longer kept on");
+    // The group: systemd-inhibit and the sleep it runs; one that ignores SIGTERM gets SIGKILL, and
+    // the app never waits for it longer than that.
+    const pid_t child = child_;
+    const bool ended =
+        endProcessGroup(child, child, [child] { return ::waitpid(child, nullptr, WNOHANG) == child; });
+    log(ended ? std::string("screen: no longer kept on")
+              : "screen: the idle inhibitor (pid " + std::to_string(child) + ") did not end, left behind");
     child_ = -1;
 }
 

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 
@@ -113,6 +115,40 @@ TEST_F(IdleInhibitorTest, AnInhibitorThatCannotBeTakenIsReportedNotPretended) {
     EXPECT_TRUE(test::eventually([&] { return !keeper.keepingOn(); }));
     EXPECT_TRUE(log.contains("screen: the idle inhibitor ended (exit status 1), the screen may turn off"))
         << ::testing::PrintToString(log.lines());
+}
+
+// The child takes nothing of the app's: no ignored signal, no descriptor; and one that ignores
+// SIGTERM is killed rather than waited for without end.
+TEST_F(IdleInhibitorTest, TheChildInheritsNoHandlerOrDescriptorAndIsWaitedForOnlySoLong) {
+    const pid_t app = ::fork();
+    ASSERT_GE(app, 0);
+    if (app == 0) {
+        ::signal(SIGUSR2, SIG_IGN);
+        const int leaked = ::open("/dev/null", O_RDONLY); // without O_CLOEXEC
+        standIn("trap '' TERM\n[ -e /proc/$$/fd/" + std::to_string(leaked) + " ] && echo leaked > '" +
+                dir / "fd" + "'\ngrep '^SigIgn' /proc/$$/status > '" + dir / "ignored.tmp" + "'\nmv '" +
+                dir / "ignored.tmp" + "' '" + dir / "ignored" + "'\nwhile :; do sleep 1; done\n");
+        IdleInhibitor keeper(tool());
+        keeper.keepOn(true);
+        if (!test::eventually([&] { return std::filesystem::exists(dir / "ignored"); })) {
+            ::_exit(2);
+        }
+        keeper.keepOn(false);
+        ::_exit(keeper.keepingOn() ? 3 : 0);
+    }
+    int status = -1;
+    const bool ended = test::eventually([&] { return ::waitpid(app, &status, WNOHANG) == app; }, 8s);
+    if (!ended) {
+        ::kill(app, SIGKILL);
+        ::waitpid(app, &status, 0);
+    }
+    ASSERT_TRUE(ended) << "stopping waited without end for an inhibitor that ignores SIGTERM";
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(gone(childPid()));
+    // Only the stand-in's own trap of SIGTERM: the app's ignored SIGUSR2 did not go along.
+    EXPECT_EQ(test::readFile(dir / "ignored"), "SigIgn:\t0000000000004000\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "fd")) << "a descriptor of the app went along";
 }
 
 TEST_F(IdleInhibitorTest, TheInhibitorEndsWithTheAppEvenWhenItIsKilled) {
