@@ -98,6 +98,12 @@ std::optional<std::string> XdgAutostart::entryText(const std::string& executable
         }
     }
     quoted += "\"";
+    // TryExec, a plain string value: desktops skip the entry once the program is gone (a package
+    // removed, an app moved to the Trash) instead of failing at every login.
+    std::string plain;
+    for (const char c : executable) {
+        plain += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    }
     return "[Desktop Entry]\n"
            "Type=Application\n"
            "Name=" +
@@ -106,6 +112,9 @@ std::optional<std::string> XdgAutostart::entryText(const std::string& executable
            "Comment=Keeps the computer awake on demand, also with the lid closed\n"
            "Exec=" +
            quoted +
+           "\n"
+           "TryExec=" +
+           plain +
            "\n"
            "Icon=" +
            std::string(Names::bundleID) +

@@ -39,8 +39,8 @@ TEST_F(AutostartTest, RegisteringWritesAnEntryThatStartsTheApp) {
     EXPECT_EQ(readFile(entry), "[Desktop Entry]\nType=Application\nName=Owlstay\n"
                                "Comment=Keeps the computer awake on demand, also with the lid closed\n"
                                "Exec=\"" +
-                                   executable +
-                                   "\"\nIcon=app.owlstay\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
+                                   executable + "\"\nTryExec=" + executable +
+                                   "\nIcon=app.owlstay\nTerminal=false\nX-GNOME-Autostart-enabled=true\n");
     EXPECT_EQ(s.status(), LoginStatus::enabled);
     ASSERT_EQ(s.unregisterApp(), std::nullopt);
     EXPECT_FALSE(fs::exists(entry));
@@ -65,6 +65,7 @@ TEST_F(AutostartTest, ExecQuotesAndEscapesAwkwardPaths) {
                         "\n"),
               std::string::npos)
         << text;
+    EXPECT_NE(text.find("\nTryExec=/a b/\"q\"/$x/`c`/50%/back\\\\slash\n"), std::string::npos) << text;
     EXPECT_EQ(XdgAutostart::entryText("/new\nline"), std::nullopt);
     EXPECT_EQ(XdgAutostart::entryText("relative/path"), std::nullopt);
 
