@@ -126,6 +126,12 @@ void Controller::applicationDidFinishLaunching() {
             (*self)->applicationShouldHandleReopen();
         }
     });
+    platform_.notifications.observe(Names::setupAgain, [weak] {
+        if (const auto self = weak.lock(); self && *self) {
+            log("setup: asked for by another start of the app");
+            (*self)->showSetup();
+        }
+    });
 
     firstRunDecision();
     // Once the tray had time to answer: a desktop without one gets told what to do.

@@ -31,7 +31,7 @@ int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
     const auto copies = platform.copies.running(Names::bundleID);
     if (const RunningCopy* other = otherCopy(copies, ownPid)) {
         log("already running (pid " + std::to_string(other->pid) + "), this copy quits");
-        platform.notifications.post(Names::openedAgain);
+        platform.notifications.post(hooks.setupAsked ? Names::setupAgain : Names::openedAgain);
         return 0;
     }
     if (hooks.handOffAtLaunch && hooks.handOffAtLaunch()) {

@@ -13,6 +13,9 @@ class Controller;
 struct EntryHooks {
     // The launch hand-off: true when another copy was started and this one must give way.
     std::function<bool()> handOffAtLaunch;
+    // This copy was asked for setup: a running copy is asked to open it instead of pointing at the
+    // icon.
+    bool setupAsked = false;
     // Creates the one controller.
     std::function<std::unique_ptr<Controller>()> makeController;
 };

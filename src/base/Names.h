@@ -19,6 +19,8 @@ inline constexpr std::string_view updatePage = build::updatePage;
 inline constexpr std::string_view version = "1.3.3";
 inline constexpr std::string_view maker = build::maker;
 inline constexpr std::string_view openedAgain = "app.owlstay.opened-again";
+// Posted by a copy started with --setup while another runs: the running one opens setup.
+inline constexpr std::string_view setupAgain = "app.owlstay.setup-again";
 inline constexpr std::string_view poll = "app.owlstay.poll";
 inline constexpr std::string_view reveal = "--reveal";
 // The preference that also sends every notice as a desktop notification (a boolean, off when absent).

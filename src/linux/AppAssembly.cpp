@@ -42,7 +42,9 @@
 #include "system/TestMode.h"
 #include "system/ToolTable.h"
 #include "system/WorkQueue.h"
+#include "ui/Copy.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -174,6 +176,7 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     MenuParts menu{&roles.statusItem, &roles.pasteboard, &roles.about, &loginItem};
     EntryHooks hooks;
     hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
+    hooks.setupAsked = std::find(arguments.begin(), arguments.end(), Copy::setupOption) != arguments.end();
     hooks.makeController = [&] {
         // Starting the app again while it runs reaches this copy; without a tray the menu then opens
         // in a window, so the app never looks dead.

@@ -75,6 +75,29 @@ TEST_F(AppProcess, WithoutATrayItSaysSoOnceAndStartingItAgainOpensTheMenuInAWind
     EXPECT_EQ(app.wait(10s), 0);
 }
 
+TEST_F(AppProcess, SetupAskedOfASecondCopyOpensInTheRunningOne) {
+    auto offscreen = env();
+    offscreen["QT_QPA_PLATFORM"] = "offscreen";
+    offscreen["OWL_DRY_CLOSE_SETUP"] = "0";
+    test::ChildProcess app(OWL_APP, {}, offscreen);
+    // Said two seconds after the launch, once the app listens for other starts.
+    ASSERT_TRUE(test::eventually([&] { return logHas("tray: no tray on this desktop, said so"); }, 10s))
+        << logText();
+
+    test::ChildProcess again(OWL_APP, {"--setup"}, offscreen);
+    EXPECT_EQ(again.wait(10s), 0);
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const std::string text = logText();
+            const auto asked = text.find("setup: asked for by another start of the app");
+            return asked != std::string::npos && text.find("setup window open", asked) != std::string::npos;
+        },
+        10s))
+        << logText();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+}
+
 TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
     // pmset keeps the setting in a file; sudo runs what the rule would allow; there is no lid.
     // Every ending signal quits as Quit does, in the headless agent and in the tray app.
