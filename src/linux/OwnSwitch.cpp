@@ -25,15 +25,32 @@ SwitchOutcome needsRoot(const std::string& why) {
     return {Statuses::pmsetNeedsRoot, "pmset: " + why + "; the root switch (sudo) is needed"};
 }
 
+// Whether systemd-inhibit's words say polkit refused: only that is worth remembering. A time-out or
+// a busy bus says nothing about what this session may do.
+bool refused(const std::string& output) {
+    for (const char* words :
+         {"Access denied", "Permission denied", "not authorized", "authentication required"}) {
+        if (output.find(words) != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // logind's answer without keeping anything: the holder's inhibitor around a command that ends at once.
-bool logindGrantsOwnHolder(const HelperSettings& settings) {
+// Absent when it gave none (no refusal, no grant).
+std::optional<bool> logindGrantsOwnHolder(const HelperSettings& settings) {
     std::vector<std::string> probe = holderCommand(settings.tools.path("systemd-inhibit"));
     probe.resize(probe.size() - 2); // the waiting command
     probe.back() = "--why=Checking that this session may keep the computer awake";
     probe.push_back("/usr/bin/true");
     const std::string program = probe.front();
     probe.erase(probe.begin());
-    return runRaw(program, probe).status == 0;
+    const RunResult result = runRaw(program, probe);
+    if (result.status == 0) {
+        return true;
+    }
+    return refused(result.output) ? std::optional<bool>(false) : std::nullopt;
 }
 
 } // namespace
@@ -104,7 +121,11 @@ SwitchPath switchPath(const HelperSettings& settings) {
     if (const auto settled = settledPath(facts)) {
         return *settled;
     }
-    const SwitchPath answer = logindGrantsOwnHolder(settings) ? SwitchPath::own : SwitchPath::root;
+    const std::optional<bool> granted = logindGrantsOwnHolder(settings);
+    if (!granted) {
+        return SwitchPath::root; // this time; the next switch asks again
+    }
+    const SwitchPath answer = *granted ? SwitchPath::own : SwitchPath::root;
     rememberPath(settings, answer);
     return answer;
 }
@@ -133,7 +154,9 @@ SwitchOutcome ownSwitch(const HelperSettings& settings, bool disable) {
         rememberPath(settings, SwitchPath::own);
         return taken;
     }
-    rememberPath(settings, SwitchPath::root);
+    if (refused(taken.message)) {
+        rememberPath(settings, SwitchPath::root);
+    }
     return needsRoot(taken.message.substr(taken.message.rfind("pmset: ", 0) == 0 ? 7 : 0));
 }
 

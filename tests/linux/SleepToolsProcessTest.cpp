@@ -278,6 +278,27 @@ TEST_F(SleepTools, ASessionLogindRefusesIsSentToTheRootSwitch) {
     EXPECT_EQ(pmsetReading(), false);
 }
 
+// Only a refusal is remembered: a bus that timed out says nothing about what the session may do, so
+// the next switch asks logind again instead of being sent to root for a minute.
+TEST_F(SleepTools, ATimeOutIsNotRememberedAsARefusal) {
+    host.tool("time-out", "");
+    EXPECT_EQ(pmset({"-g", "switch"}, asUser).output, "root\n") << "this time";
+    EXPECT_FALSE(fs::exists(host.ownState() + "/switch"));
+    fs::remove(host.tools() + "/probe.args");
+    EXPECT_EQ(pmset({"-g", "switch"}, asUser).output, "root\n");
+    EXPECT_TRUE(fs::exists(host.tools() + "/probe.args")) << "asked again";
+
+    fs::remove(host.tools() + "/time-out");
+    EXPECT_EQ(pmset({"-g", "switch"}, asUser).output, "own\n");
+    EXPECT_EQ(test::readFile(host.ownState() + "/switch"), "own\n");
+    // A switch-on that times out leaves the remembered answer as it was.
+    host.tool("time-out", "");
+    const RunResult on = pmset({"-a", "disablesleep", "1"}, asUser);
+    EXPECT_EQ(on.status, Statuses::pmsetNeedsRoot);
+    EXPECT_NE(on.output.find("Connection timed out"), std::string::npos) << on.output;
+    EXPECT_EQ(test::readFile(host.ownState() + "/switch"), "own\n");
+}
+
 TEST_F(SleepTools, AnInhibitorThatFailsEndsTheSwitchWithTheReasonAndNoRecord) {
     struct Case {
         const char* name;
