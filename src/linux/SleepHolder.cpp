@@ -149,10 +149,54 @@ bool holderAlive(const HolderRecord& record, const std::optional<ProcStat>& stat
     return stat && stat->state != 'Z' && stat->state != 'X' && stat->startTime == record.startTime;
 }
 
+namespace {
+
+// A holder record read as hold files are: never through a link, never a FIFO or device (one there
+// would block the reader or feed it without end), and at most a few kilobytes. Absent with errno
+// set otherwise.
+std::optional<std::string> readRecordText(const std::string& path) {
+    constexpr off_t largest = 4096;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat st {};
+    int error = 0;
+    if (::fstat(fd, &st) != 0) {
+        error = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+        error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else if (st.st_size > largest) {
+        error = EFBIG;
+    }
+    std::string text;
+    if (error == 0) {
+        char buffer[largest + 1];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) < 0 && errno == EINTR) {
+        }
+        if (n < 0) {
+            error = errno;
+        } else if (n > largest) {
+            error = EFBIG;
+        } else {
+            text.assign(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    ::close(fd);
+    if (error != 0) {
+        errno = error;
+        return std::nullopt;
+    }
+    return text;
+}
+
+} // namespace
+
 HolderReading readHolder(const std::string& stateFolder) {
     HolderReading reading;
     const std::string path = stateFolder + "/" + std::string(HolderFiles::record);
-    const auto text = readText(path);
+    const auto text = readRecordText(path);
     if (!text) {
         // No folder or no record means no holder; anything else leaves the state unknown.
         reading.readable = errno == ENOENT;

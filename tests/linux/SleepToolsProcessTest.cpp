@@ -18,6 +18,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
+
 #include <functional>
 #include <thread>
 
@@ -334,14 +336,38 @@ TEST_F(SleepTools, AnInhibitorThatFailsEndsTheSwitchWithTheReasonAndNoRecord) {
 }
 
 TEST_F(SleepTools, AnUnreadableStateIsNoAnswer) {
-    fs::create_directories(host.state() + "/holder");
-    const RunResult read = pmset({"-g"});
-    EXPECT_EQ(read.status, 1);
-    EXPECT_EQ(sleepDisabledFromPmset(read.output), std::nullopt);
-    EXPECT_EQ(sleepDisabledFallback(read.output, ioreg().output), std::nullopt);
-    EXPECT_EQ(registryFlag(ioreg().output, "SleepDisabled"), std::nullopt);
-    EXPECT_EQ(pmset({"-a", "disablesleep", "0"}).status, 1);
-    fs::remove(host.state() + "/holder");
+    // A folder, a FIFO, a link (to a device that never ends, or to a record that looks right) or an
+    // oversized file where the record belongs: no answer, at once, and nobody is signalled.
+    const std::string record = host.state() + "/holder";
+    const auto self = readProcStat(::getpid());
+    const std::pair<const char*, std::function<void()>> planted[] = {
+        {"a folder", [&] { fs::create_directories(record); }},
+        {"a FIFO", [&] { ::mkfifo(record.c_str(), 0644); }},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", record); }},
+        {"a link to a record",
+         [&] {
+             test::writeFile(host.state() + "/elsewhere", holderRecordText({::getpid(), self->startTime}));
+             fs::create_symlink(host.state() + "/elsewhere", record);
+         }},
+        {"an oversized file", [&] { test::writeFile(record, std::string(64 * 1024, '\n')); }},
+    };
+    for (const auto& [what, plant] : planted) {
+        SCOPED_TRACE(what);
+        fs::create_directories(host.state());
+        plant();
+        const RunResult read = host.run("/usr/bin/timeout", {"10", pmsetTool, "-g"}, asRoot);
+        EXPECT_EQ(read.status, 1) << read.output;
+        EXPECT_EQ(sleepDisabledFromPmset(read.output), std::nullopt);
+        std::vector<std::string> registry{"10", ioregTool};
+        registry.insert(registry.end(), registryArgs.begin(), registryArgs.end());
+        const RunResult flags = host.run("/usr/bin/timeout", registry);
+        EXPECT_EQ(sleepDisabledFallback(read.output, flags.output), std::nullopt);
+        EXPECT_EQ(registryFlag(flags.output, "SleepDisabled"), std::nullopt);
+        EXPECT_EQ(host.run("/usr/bin/timeout", {"10", pmsetTool, "-a", "disablesleep", "0"}, asRoot).status,
+                  1);
+        fs::remove(record);
+        fs::remove(host.state() + "/elsewhere");
+    }
 }
 
 TEST_F(SleepTools, OtherArgumentsGetTheUsageText) {
