@@ -527,6 +527,16 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
         EXPECT_NE(calls().find("defaults write app.owlstay EnabledByUs"), std::string::npos) << calls();
         EXPECT_EQ(holdFiles().size(), 1u);
     }
+    // A live record reached through a link is no proof: the helper, which never follows one, is asked.
+    fs::remove_all(root / "host");
+    fs::remove_all(holds());
+    fs::remove(root / "calls");
+    fs::create_directories(user);
+    writeFile(root / "elsewhere", live);
+    fs::create_symlink(root / "elsewhere", user + "/holder");
+    extraEnv = {{"OWL_PRETEND_ROOT", "0"}};
+    ASSERT_EQ(owlstay({"on", "1h"}).status, 0);
+    EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\n")) << calls();
 }
 
 // The command's marker, with its time, also over the app's own: a relaunch after a crash of the app
