@@ -2,6 +2,8 @@
 
 #include "base/Environment.h"
 
+#include <sys/types.h>
+
 #include <string>
 
 namespace owl {
@@ -40,6 +42,9 @@ std::string resolveApplications(PathLayout layout, const std::string& home, cons
 
 // The support folder, or OWL_SUPPORT_DIR when overrides are allowed and it is non-empty.
 std::string resolveSupport(PathLayout layout, const std::string& home, const EnvLookup& env);
+
+// The home folder the account database gives user; "/" when it has none.
+std::string homeOf(uid_t user);
 
 // All paths at once; the pure form of the Paths namespace.
 PathSet computePaths(PathLayout layout, const std::string& home, const EnvLookup& env);

@@ -20,6 +20,11 @@ std::string ownership(bool asRoot, const ToolTable& tools) {
     return asRoot ? " -o root -g " + tools.adminGroup : std::string();
 }
 
+// The holder program beside the pmset helper at helper.
+std::string besideHelper(const std::string& helper) {
+    return parentFolder(helper) + "/owlstay-holder";
+}
+
 void append(std::vector<std::string>& to, const std::vector<std::string>& more) {
     to.insert(to.end(), more.begin(), more.end());
 }
@@ -37,6 +42,10 @@ std::optional<std::string> installScript(const InstallPlan& plan, const ToolTabl
                            shellQuote(parentFolder(destination)));
         commands.push_back(tools.path("install") + " -m 0755" + ownership(plan.asRoot, tools) + " " +
                            shellQuote(*plan.pmsetHelperSource) + " " + shellQuote(destination));
+        // The holder it starts as root lives beside it, as root's alone as the helper.
+        commands.push_back(tools.path("install") + " -m 0755" + ownership(plan.asRoot, tools) + " " +
+                           shellQuote(besideHelper(*plan.pmsetHelperSource)) + " " +
+                           shellQuote(besideHelper(destination)));
     }
     if (plan.ruleUser) {
         append(commands, sudoersLines(*plan.ruleUser, true, plan.sudoersFile, plan.asRoot, tools));
@@ -66,8 +75,9 @@ std::optional<std::string> uninstallScript(const UninstallPlan& plan, const Tool
     }
     if (plan.pmsetHelper) {
         commands.push_back("[ -f " + shellQuote(plan.sudoersFile) + " ] || { " + tools.path("rm") + " -f " +
-                           shellQuote(*plan.pmsetHelper) + "; " + tools.path("rmdir") + " " +
-                           shellQuote(parentFolder(*plan.pmsetHelper)) + " 2>/dev/null || :; }");
+                           shellQuote(*plan.pmsetHelper) + " " + shellQuote(besideHelper(*plan.pmsetHelper)) +
+                           "; " + tools.path("rmdir") + " " + shellQuote(parentFolder(*plan.pmsetHelper)) +
+                           " 2>/dev/null || :; }");
     }
     return script(commands);
 }

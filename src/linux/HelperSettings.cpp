@@ -19,6 +19,32 @@ std::optional<std::chrono::milliseconds> parseLockWait(const std::string& text) 
     return std::chrono::milliseconds(ms);
 }
 
+std::optional<uid_t> parseUid(const std::optional<std::string>& text) {
+    uid_t uid = 0;
+    if (!text || text->empty()) {
+        return std::nullopt;
+    }
+    const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), uid);
+    return error == std::errc() && end == text->data() + text->size() ? std::optional<uid_t>(uid)
+                                                                      : std::nullopt;
+}
+
+// The holder lives beside the helpers: next to this program, or in the bundle's Helpers when this is
+// the app itself (Contents/MacOS).
+std::string holderBesideSelf() {
+    char target[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", target, sizeof target - 1);
+    if (n <= 0) {
+        return "";
+    }
+    std::string folder(target, static_cast<std::size_t>(n));
+    folder.erase(folder.rfind('/'));
+    if (folder.ends_with("/Contents/MacOS")) {
+        folder.replace(folder.size() - 5, 5, "Helpers");
+    }
+    return folder + "/owlstay-holder";
+}
+
 } // namespace
 
 bool HelperSettings::callerIsRoot() const {
@@ -36,11 +62,14 @@ HelperSettings HelperSettings::ownHolder() const {
 HelperSettings helperSettings(const EnvLookup& env) {
     HelperSettings s;
     s.tools = linuxTools("");
+    s.tools.paths["owlstay-holder"] = holderBesideSelf();
     s.stateFolder = "/run/owlstay";
     s.user = ::getuid();
     // The installed pmset runs as root through sudo or pkexec; an environment that slipped through
     // them must never choose what root runs or where it writes.
     const bool elevated = env("SUDO_UID").has_value() || env("PKEXEC_UID").has_value();
+    s.asker =
+        !elevated ? s.user : parseUid(env("PKEXEC_UID")).value_or(parseUid(env("SUDO_UID")).value_or(s.user));
     if (!elevated && ::geteuid() == ::getuid()) {
         if (auto runtime = env("XDG_RUNTIME_DIR");
             runtime && runtime->size() > 1 && runtime->front() == '/') {

@@ -17,7 +17,7 @@ namespace owl {
 // sudo or pkexec started the process, these variables move them to fixtures:
 //   OWL_HOST_ROOT=DIR     DIR stands in for / when reading /proc/acpi, /sys and /etc, and holds
 //                         the state folder DIR/run/owlstay and the user's DIR/run/user/owlstay;
-//   OWL_DRY_TOOLS=DIR     systemd-inhibit, busctl, systemctl and xset resolve to DIR/<name>;
+//   OWL_DRY_TOOLS=DIR     owlstay-holder, busctl, systemctl and xset resolve to DIR/<name>;
 //   OWL_PRETEND_ROOT=1|0  the caller counts as root (1) or not (0), whatever its user;
 //   OWL_LOCK_WAIT_MS=N    a switch waits at most N ms for another one to let go of the lock.
 // In test mode the holder belongs to the user running the tests rather than root.
@@ -29,6 +29,8 @@ struct HelperSettings {
     // no runtime folder, or runs through sudo or pkexec, whose environment is not to be trusted).
     std::string userFolder;
     uid_t user = 0; // the caller, who owns its own holder
+    // The user a switch is made for: the caller, or the one sudo or pkexec names for root.
+    uid_t asker = 0;
     // In a copy made for the other holder (ownHolder), the first one's folder: the holder recorded
     // there is never taken for an unrecorded one of this.
     std::string otherFolder;

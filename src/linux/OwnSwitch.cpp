@@ -25,11 +25,12 @@ SwitchOutcome needsRoot(const std::string& why) {
     return {Statuses::pmsetNeedsRoot, "pmset: " + why + "; the root switch (sudo) is needed"};
 }
 
-// Whether systemd-inhibit's words say polkit refused: only that is worth remembering. A time-out or
-// a busy bus says nothing about what this session may do.
+// Whether the holder's words say polkit refused: only that is worth remembering. A time-out or a busy
+// bus says nothing about what this session may do.
 bool refused(const std::string& output) {
     for (const char* words :
-         {"Access denied", "Permission denied", "not authorized", "authentication required"}) {
+         {"Access denied", "Permission denied", "not authorized", "authentication required",
+          "Error.AccessDenied", "Error.InteractiveAuthorizationRequired"}) {
         if (output.find(words) != std::string::npos) {
             return true;
         }
@@ -37,16 +38,10 @@ bool refused(const std::string& output) {
     return false;
 }
 
-// logind's answer without keeping anything: the holder's inhibitor around a command that ends at once.
-// Absent when it gave none (no refusal, no grant).
+// logind's answer without keeping anything: the holder's trial, which lets go at once. Absent when it
+// gave none (no refusal, no grant).
 std::optional<bool> logindGrantsOwnHolder(const HelperSettings& settings) {
-    std::vector<std::string> probe = holderCommand(settings.tools.path("systemd-inhibit"));
-    probe.resize(probe.size() - 2); // the waiting command
-    probe.back() = "--why=Checking that this session may keep the computer awake";
-    probe.push_back("/usr/bin/true");
-    const std::string program = probe.front();
-    probe.erase(probe.begin());
-    const RunResult result = runRaw(program, probe);
+    const RunResult result = runRaw(settings.tools.path(holderProgram), {"--try"});
     if (result.status == 0) {
         return true;
     }
@@ -139,7 +134,7 @@ SwitchOutcome ownSwitch(const HelperSettings& settings, bool disable) {
         if (SwitchOutcome ended = enableSleep(own); ended.status != 0) {
             return ended;
         }
-        if (sleepDisabledNow(settings.stateFolder).value_or(true)) {
+        if (sleepDisabledNow(settings.stateFolder, holderIdentity(settings)).value_or(true)) {
             return needsRoot("the root inhibitor is on too, and only root can end it");
         }
         return {};

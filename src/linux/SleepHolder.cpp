@@ -149,11 +149,6 @@ bool holderAlive(const HolderRecord& record, const std::optional<ProcStat>& stat
     return stat && stat->state != 'Z' && stat->state != 'X' && stat->startTime == record.startTime;
 }
 
-namespace {
-
-// A holder record read as hold files are: never through a link, never a FIFO or device (one there
-// would block the reader or feed it without end), and at most a few kilobytes. Absent with errno
-// set otherwise.
 std::optional<std::string> readRecordText(const std::string& path) {
     constexpr off_t largest = 4096;
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
@@ -191,9 +186,24 @@ std::optional<std::string> readRecordText(const std::string& path) {
     return text;
 }
 
-} // namespace
+bool isHolderProcess(pid_t pid, const HolderIdentity& identity) {
+    if (identity.command.empty() || readProcOwner(pid) != identity.owner) {
+        return false;
+    }
+    auto command = readProcCommandLine(pid);
+    if (!command || command->size() != identity.command.size()) {
+        return false;
+    }
+    // A program given by name alone matches it in any folder: the holder another installation started.
+    const std::string& program = identity.command.front();
+    if (program.find('/') == std::string::npos) {
+        const auto slash = command->front().rfind('/');
+        command->front().erase(0, slash == std::string::npos ? 0 : slash + 1);
+    }
+    return *command == identity.command;
+}
 
-HolderReading readHolder(const std::string& stateFolder) {
+HolderReading readHolder(const std::string& stateFolder, const HolderIdentity& identity) {
     HolderReading reading;
     const std::string path = stateFolder + "/" + std::string(HolderFiles::record);
     const auto text = readRecordText(path);
@@ -204,12 +214,13 @@ HolderReading readHolder(const std::string& stateFolder) {
     }
     reading.readable = true;
     reading.record = parseHolderRecord(*text);
-    reading.alive = reading.record && holderAlive(*reading.record, readProcStat(reading.record->pid));
+    reading.alive = reading.record && holderAlive(*reading.record, readProcStat(reading.record->pid)) &&
+                    isHolderProcess(reading.record->pid, identity);
     return reading;
 }
 
-std::optional<bool> sleepDisabledNow(const std::string& stateFolder) {
-    const HolderReading reading = readHolder(stateFolder);
+std::optional<bool> sleepDisabledNow(const std::string& stateFolder, const HolderIdentity& identity) {
+    const HolderReading reading = readHolder(stateFolder, identity);
     if (!reading.readable) {
         return std::nullopt;
     }

@@ -48,24 +48,42 @@ std::optional<HolderRecord> parseHolderRecord(std::string_view text);
 // recorded time.
 bool holderAlive(const HolderRecord& record, const std::optional<ProcStat>& stat);
 
+// What the holder process is: the user it runs as and its exact command line. A record naming any
+// other process (another program of the same user, a look-alike of another user's) is no holder, and
+// nothing is ever signalled for it.
+struct HolderIdentity {
+    uid_t owner = 0;
+    std::vector<std::string> command;
+};
+
+// Whether pid runs as identity's owner with identity's command line.
+bool isHolderProcess(pid_t pid, const HolderIdentity& identity);
+
 // File names inside the state folder.
 namespace HolderFiles {
 inline constexpr std::string_view record = "holder";
 inline constexpr std::string_view errors = "holder.log";
 inline constexpr std::string_view lock = "lock";
+// The users root's holder keeps awake for, one uid a line; each one's leaving counts.
+inline constexpr std::string_view askers = "askers";
 } // namespace HolderFiles
+
+// A small file of the holder's state read as hold files are: never through a link, never a FIFO or
+// device (one there would block the reader or feed it without end), and at most 4 KiB. Absent with
+// errno set otherwise.
+std::optional<std::string> readRecordText(const std::string& path);
 
 // What the state folder says about the holder.
 struct HolderReading {
     bool readable = false;              // false: the record exists but could not be read
     std::optional<HolderRecord> record; // the record, when one is there and well formed
-    bool alive = false;                 // the recorded holder still runs
+    bool alive = false;                 // the recorded holder still runs, and is the holder
 };
 
 // Reads the record in stateFolder and checks its holder against the running system.
-HolderReading readHolder(const std::string& stateFolder);
+HolderReading readHolder(const std::string& stateFolder, const HolderIdentity& identity);
 
 // Whether sleep is disabled: the recorded holder is alive. Absent when the record cannot be read.
-std::optional<bool> sleepDisabledNow(const std::string& stateFolder);
+std::optional<bool> sleepDisabledNow(const std::string& stateFolder, const HolderIdentity& identity);
 
 } // namespace owl

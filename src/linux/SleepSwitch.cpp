@@ -2,7 +2,9 @@
 
 #include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
+#include "base/Paths.h"
 #include "linux/DetachedProcess.h"
+#include "linux/HolderWatch.h"
 #include "linux/InhibitorList.h"
 #include "linux/SleepHolder.h"
 #include "system/Run.h"
@@ -23,9 +25,6 @@
 namespace owl {
 
 namespace {
-
-constexpr std::string_view holderWho = "Owlstay";
-constexpr std::string_view holderWhy = Copy::keepingAwake.xdg;
 
 // How long logind gets to list a fresh inhibitor.
 constexpr auto confirmWithin = std::chrono::seconds(5);
@@ -97,13 +96,44 @@ std::string holderErrors(const HelperSettings& settings) {
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-bool endHolder(const HolderRecord& record) {
-    const auto stat = readProcStat(record.pid);
-    if (!holderAlive(record, stat)) {
+// Ends the holder, and only it: a record naming any other process (a forged one, or a pid reused)
+// has nothing to end, and nobody is signalled for it.
+bool endHolder(const HelperSettings& settings, const HolderRecord& record) {
+    if (!holderAlive(record, readProcStat(record.pid)) ||
+        !isHolderProcess(record.pid, holderIdentity(settings))) {
         return true;
     }
-    return endProcessGroup(record.pid, stat->processGroup,
-                           [&] { return !holderAlive(record, readProcStat(record.pid)); });
+    return endProcessGroup(record.pid, 0, [&] { return !holderAlive(record, readProcStat(record.pid)); });
+}
+
+// Adds the caller to the users the holder keeps awake for (a fresh holder: the caller alone). The
+// caller who came through sudo or pkexec is the user they name.
+std::optional<std::string> recordAsker(const HelperSettings& settings, bool fresh) {
+    const std::string final = path(settings, HolderFiles::askers);
+    std::string text;
+    if (!fresh) {
+        text = readRecordText(final).value_or("");
+    }
+    const std::string line = askerLine(settings.asker, homeOf(settings.asker));
+    if (("\n" + text).find("\n" + line) != std::string::npos) {
+        return std::nullopt;
+    }
+    if (text.size() + line.size() > 4096) {
+        text.clear(); // the oldest askers give way; the caller counts
+    }
+    text += line;
+    std::string temporary;
+    Descriptor fd(createTemporaryBeside(final, temporary));
+    if (fd.fd < 0) {
+        return systemError("cannot write beside " + final);
+    }
+    if (::write(fd.fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()) ||
+        ::fchmod(fd.fd, 0644) != 0 || ::rename(temporary.c_str(), final.c_str()) != 0) {
+        const std::string error = systemError("cannot write " + final);
+        ::unlink(temporary.c_str());
+        return error;
+    }
+    return std::nullopt;
 }
 
 // The state folder, made ready and locked while a switch reads or changes the record, so two
@@ -190,25 +220,28 @@ SwitchOutcome failure(std::string message) {
 
 } // namespace
 
-std::vector<std::string> holderCommand(const std::string& systemdInhibit) {
-    return {systemdInhibit,
-            "--what=sleep:handle-lid-switch",
-            "--mode=block",
-            "--who=" + std::string(holderWho),
-            "--why=" + std::string(holderWhy),
-            "/usr/bin/sleep",
-            "infinity"};
+std::vector<std::string> holderCommand(const HelperSettings& settings) {
+    return {settings.tools.path(holderProgram), settings.stateFolder};
+}
+
+HolderIdentity holderIdentity(const HelperSettings& settings) {
+    const bool startsIt = settings.stateFolder == settings.userFolder || settings.callerIsRoot();
+    return {
+        settings.holderOwner,
+        {startsIt ? settings.tools.path(holderProgram) : std::string(holderProgram), settings.stateFolder}};
 }
 
 namespace {
 
-// The live holder recorded in folder, if any.
+// The process recorded in folder, if it still runs: never taken for an unrecorded holder.
 std::optional<pid_t> recordedPid(const std::string& folder) {
     if (folder.empty()) {
         return std::nullopt;
     }
-    const HolderReading reading = readHolder(folder);
-    return reading.record && reading.alive ? std::optional<pid_t>(reading.record->pid) : std::nullopt;
+    const auto text = readRecordText(folder + "/" + std::string(HolderFiles::record));
+    const auto record = text ? parseHolderRecord(*text) : std::nullopt;
+    return record && holderAlive(*record, readProcStat(record->pid)) ? std::optional<pid_t>(record->pid)
+                                                                     : std::nullopt;
 }
 
 // The unrecorded holders of settings among logind's inhibitors.
@@ -217,7 +250,7 @@ std::vector<HolderRecord> unrecordedIn(const HelperSettings& settings,
     std::vector<HolderRecord> found;
     const auto recorded = recordedPid(settings.stateFolder);
     const auto other = recordedPid(settings.otherFolder);
-    const auto command = holderCommand(settings.tools.path("systemd-inhibit"));
+    const HolderIdentity identity = holderIdentity(settings);
     for (const ListedInhibitor& entry : listed) {
         // The name alone could be anyone's: the process must also be the holder command, run by
         // the holder's user, and logind must say the same user took the lock.
@@ -228,8 +261,7 @@ std::vector<HolderRecord> unrecordedIn(const HelperSettings& settings,
             continue;
         }
         const auto stat = readProcStat(pid);
-        if (!stat || stat->state == 'Z' || readProcOwner(pid) != settings.holderOwner ||
-            readProcCommandLine(pid) != command) {
+        if (!stat || stat->state == 'Z' || !isHolderProcess(pid, identity)) {
             continue;
         }
         found.push_back({pid, stat->startTime});
@@ -259,8 +291,9 @@ std::optional<bool> sleepDisabled(const HelperSettings& settings) {
 
 std::optional<bool> sleepDisabled(const HelperSettings& settings, const InhibitorLister& list) {
     const bool own = !settings.userFolder.empty() && settings.userFolder != settings.stateFolder;
-    const auto root = sleepDisabledNow(settings.stateFolder);
-    const auto mine = own ? sleepDisabledNow(settings.userFolder) : std::optional<bool>(false);
+    const auto root = sleepDisabledNow(settings.stateFolder, holderIdentity(settings));
+    const auto mine = own ? sleepDisabledNow(settings.userFolder, holderIdentity(settings.ownHolder()))
+                          : std::optional<bool>(false);
     if (root == true || mine == true) {
         return true;
     }
@@ -284,11 +317,17 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
         if (!lock.error.empty()) {
             return failure(lock.error);
         }
-        const HolderReading current = readHolder(settings.stateFolder);
+        const HolderReading current = readHolder(settings.stateFolder, holderIdentity(settings));
         if (current.alive) {
+            if (auto problem = recordAsker(settings, false)) {
+                return failure(*problem);
+            }
             return {};
         }
         removeRecord(settings);
+        if (auto problem = recordAsker(settings, true)) {
+            return failure(*problem);
+        }
 
         Descriptor errors(::open(path(settings, HolderFiles::errors).c_str(),
                                  O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
@@ -296,8 +335,7 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
             return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
         }
         DeferEndingSignals deferred;
-        const Detached holder =
-            startDetached(holderCommand(settings.tools.path("systemd-inhibit")), errors.fd);
+        const Detached holder = startDetached(holderCommand(settings), errors.fd);
         if (holder.pid <= 0) {
             return failure("cannot start the sleep inhibitor: " + holder.error);
         }
@@ -305,7 +343,7 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
         record = {holder.pid, stat ? stat->startTime : 0};
         // Recorded before anything can interrupt, so a switch off can always end it.
         if (auto problem = writeRecord(settings, record)) {
-            endHolder(record);
+            endHolder(settings, record);
             return failure(*problem);
         }
     }
@@ -317,7 +355,7 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
         if (!holderAlive(record, readProcStat(record.pid))) {
             const std::string errors = holderErrors(settings);
             reason = "the sleep inhibitor could not be taken: " +
-                     (errors.empty() ? std::string("systemd-inhibit ended at once") : errors);
+                     (errors.empty() ? std::string("the holder ended at once") : errors);
             break;
         }
         const RunResult list = listInhibitors(settings);
@@ -332,10 +370,11 @@ SwitchOutcome disableSleep(const HelperSettings& settings) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // Undone under the lock; a switch that meanwhile replaced the record keeps its own.
-    endHolder(record);
+    endHolder(settings, record);
     SwitchLock lock(settings);
     if (lock.error.empty()) {
-        if (const HolderReading now = readHolder(settings.stateFolder); now.record == record) {
+        if (const HolderReading now = readHolder(settings.stateFolder, holderIdentity(settings));
+            now.record == record) {
             removeRecord(settings);
         }
     }
@@ -352,7 +391,7 @@ SwitchOutcome enableSleep(const HelperSettings& settings) {
         if (!lock.error.empty()) {
             return failure(lock.error);
         }
-        const HolderReading locked = readHolder(settings.stateFolder);
+        const HolderReading locked = readHolder(settings.stateFolder, holderIdentity(settings));
         if (!locked.readable) {
             return failure("cannot read " + path(settings, HolderFiles::record));
         }
@@ -364,7 +403,7 @@ SwitchOutcome enableSleep(const HelperSettings& settings) {
         holders.insert(holders.begin(), *recorded);
     }
     for (const HolderRecord& holder : holders) {
-        if (!endHolder(holder)) {
+        if (!endHolder(settings, holder)) {
             return failure("the sleep inhibitor (pid " + std::to_string(holder.pid) + ") would not end");
         }
     }
@@ -373,7 +412,7 @@ SwitchOutcome enableSleep(const HelperSettings& settings) {
         if (!lock.error.empty()) {
             return failure(lock.error);
         }
-        if (readHolder(settings.stateFolder).record == recorded) {
+        if (readHolder(settings.stateFolder, holderIdentity(settings)).record == recorded) {
             removeRecord(settings);
         }
     }

@@ -3,6 +3,7 @@
 #include "linux/HelperSettings.h"
 #include "linux/InhibitorList.h"
 #include "linux/SleepHolder.h"
+#include "ui/Copy.h"
 
 #include <functional>
 #include <optional>
@@ -17,9 +18,20 @@ struct SwitchOutcome {
     std::string message;
 };
 
-// The inhibitor the holder runs: systemd-inhibit blocking sleep and the lid switch, around a command
-// that waits forever.
-std::vector<std::string> holderCommand(const std::string& systemdInhibit);
+// How the holder's inhibitor shows in logind's list, and the trial's that only asks.
+inline constexpr std::string_view holderWho = "Owlstay";
+inline constexpr std::string_view holderWhy = Copy::keepingAwake.xdg;
+inline constexpr std::string_view holderTrialWhy = "Checking that this session may keep the computer awake";
+
+// The holder program, beside the helper that starts it (the copy root runs has its own beside it).
+inline constexpr std::string_view holderProgram = "owlstay-holder";
+
+// The holder this helper starts for settings' state folder: the program and the folder.
+std::vector<std::string> holderCommand(const HelperSettings& settings);
+
+// The holder recorded in settings' state folder as it must be: run by its owner, the exact command
+// when this helper is the one that starts it, else (root's, seen by a user) the program by name.
+HolderIdentity holderIdentity(const HelperSettings& settings);
 
 // Holders this helper started that no record names (a switch killed between the two, or a record
 // lost): logind lists them as the holder's who and why, and each process is the holder command run

@@ -13,12 +13,10 @@ namespace owl {
 inline std::optional<std::int64_t> truncatedInt64(double value) {
     // 2^63 is exact as a double; every double below it truncates into range.
     constexpr double limit = 9223372036854775808.0;
-    if (!std::isfinite(value))
+    // The conversion itself truncates; no call into libm, which the small helpers do not map.
+    if (!std::isfinite(value) || value >= limit || value < -limit)
         return std::nullopt;
-    const double whole = std::trunc(value);
-    if (whole >= limit || whole < -limit)
-        return std::nullopt;
-    return static_cast<std::int64_t>(whole);
+    return static_cast<std::int64_t>(value);
 }
 
 // `value` rounded to the nearest whole number, halves away from zero.

@@ -83,6 +83,7 @@ ToolTable linuxTools(const std::string& bundlePath) {
         {"xattr", helpers + "xattr"},
         {"open", helpers + "open"},
         {"notifyutil", helpers + "notifyutil"},
+        {"owlstay-holder", helpers + "owlstay-holder"},
         {"sudo", "/usr/bin/sudo"},
         {"sh", "/bin/sh"},
         {"mktemp", "/usr/bin/mktemp"},

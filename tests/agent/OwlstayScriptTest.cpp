@@ -452,8 +452,8 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
 TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
     tool("pmset-own", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n");
     fs::create_directories(root / "holder");
-    fs::copy_file("/bin/sleep", root / "holder/systemd-inhibit");
-    test::ChildProcess holder(root / "holder/systemd-inhibit", {"60"}, {});
+    fs::copy_file("/bin/sleep", root / "holder/owlstay-holder");
+    test::ChildProcess holder(root / "holder/owlstay-holder", {"60"}, {});
     fs::copy_file("/bin/sleep", root / "holder/other");
     test::ChildProcess other(root / "holder/other", {"60"}, {});
     const auto startTime = [](pid_t pid) {

@@ -113,6 +113,7 @@ TEST_F(AdminScripts, InstallsHelperAndCommandRootOwnedAtQuotedPaths) {
     const std::string bundle = dir / "My \"Owl's\" $(x).app";
     std::filesystem::create_directories(bundle);
     writeFile(bundle + "/pmset", "#!/bin/sh\nexit 0\n");
+    writeFile(bundle + "/owlstay-holder", "#!/bin/sh\necho holder\n");
     writeFile(bundle + "/owlstay", "#!/bin/sh\necho owl\n");
     InstallPlan plan;
     plan.ruleUser = "alice";
@@ -125,6 +126,8 @@ TEST_F(AdminScripts, InstallsHelperAndCommandRootOwnedAtQuotedPaths) {
     const std::string helper = tools.path("pmset");
     EXPECT_EQ(readFile(helper), "#!/bin/sh\nexit 0\n");
     EXPECT_EQ(modeOf(helper), 0755u);
+    EXPECT_EQ(readFile(dir / "libexec/owl stay/owlstay-holder"), "#!/bin/sh\necho holder\n") << "beside it";
+    EXPECT_EQ(modeOf(dir / "libexec/owl stay/owlstay-holder"), 0755u);
     // Every folder the script made for the helper is root's alone despite the umask of 000.
     EXPECT_EQ(modeOf(dir / "libexec/owl stay"), 0755u);
     EXPECT_EQ(modeOf(dir / "libexec"), 0755u);

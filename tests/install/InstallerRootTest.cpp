@@ -27,6 +27,7 @@ protected:
         world.tools.paths["pmset"] = world.dir / "libexec/owlstay/pmset";
         std::filesystem::create_directories(world.dir / "Owlstay.app/Contents/Helpers");
         test::writeFile(*world.paths.pmsetHelperSource, "#!/bin/sh\nexit 0\n");
+        test::writeFile(world.dir / "Owlstay.app/Contents/Helpers/owlstay-holder", "#!/bin/sh\nexit 0\n");
         prompt("exec \"$@\"");
     }
     // The stand-in for pkexec: body runs with the shell and its arguments.

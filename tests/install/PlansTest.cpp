@@ -112,11 +112,12 @@ TEST(InstallScript, LinuxInstallsTheHelperRootOwnedBeforeTheRule) {
     plan.pmsetHelperSource = "/b/Owlstay.app/Contents/Helpers/pmset";
     const auto script = installScript(plan, linuxTools("/b/Owlstay.app"));
     ASSERT_TRUE(script);
-    EXPECT_TRUE(
-        script->starts_with("set -e; umask 022; /usr/bin/install -d -m 0755 -o root -g root "
-                            "'/usr/local/libexec/owlstay'; /usr/bin/install -m 0755 -o root -g root "
-                            "'/b/Owlstay.app/Contents/Helpers/pmset' '/usr/local/libexec/owlstay/pmset'; "
-                            "tmp=$("))
+    EXPECT_TRUE(script->starts_with(
+        "set -e; umask 022; /usr/bin/install -d -m 0755 -o root -g root "
+        "'/usr/local/libexec/owlstay'; /usr/bin/install -m 0755 -o root -g root "
+        "'/b/Owlstay.app/Contents/Helpers/pmset' '/usr/local/libexec/owlstay/pmset'; "
+        "/usr/bin/install -m 0755 -o root -g root '/b/Owlstay.app/Contents/Helpers/owlstay-holder' "
+        "'/usr/local/libexec/owlstay/owlstay-holder'; tmp=$("))
         << *script;
 }
 

@@ -115,6 +115,7 @@ protected:
     void installHelper() {
         fs::create_directories(dir / "libexec/owlstay");
         writeFile(*setting.pmsetHelper, "#!/bin/sh\n");
+        writeFile(dir / "libexec/owlstay/owlstay-holder", "#!/bin/sh\n");
     }
     ToolTable tools = linuxTools(bundle);
     test::FakeAlerts alerts;
@@ -210,6 +211,7 @@ TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackThroughTheRuleFirst) {
     EXPECT_EQ(readFile(setting.sudoers), header + rule("bob"));
     EXPECT_TRUE(visudoAccepts(setting.sudoers));
     EXPECT_TRUE(fs::exists(*setting.pmsetHelper)) << "bob's rule still names it";
+    EXPECT_TRUE(fs::exists(dir / "libexec/owlstay/owlstay-holder")) << "and its holder";
     EXPECT_EQ(lastLine(), "uninstalled: " + setting.sudoers + " (the line for alice), settings, app");
 }
 

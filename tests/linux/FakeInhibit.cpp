@@ -1,11 +1,10 @@
-// A systemd-inhibit stand-in for the pmset helper's process tests, a program of its own so that its
-// command line is exactly the one it was started with, as the real one's is. Beside itself it
-// records its arguments ("inhibit.args") and pid ("inhibit.pid"); it fails as logind's refusal does
-// when the folder holds "refuse", and as a bus that never answers when it holds "time-out"; when it holds
+// A stand-in for the holder in the pmset helper's process tests, a program of its own so that its command
+// line is exactly the one it was started with, as the real one's is. Beside itself it records its
+// arguments ("inhibit.args") and pid ("inhibit.pid"); it fails as logind's refusal does when the folder
+// holds "refuse", and as a bus that never answers when it holds "time-out"; when it holds
 // "signal-caller", it first sends the process named in "caller.pid" a job-control stop and then SIGTERM, as
-// sudo relays them. Otherwise it waits until ended, as the real one waits on its command. A command other
-// than the holder's wait (a trial that ends at once) is recorded in "probe.args" instead and run, as the real
-// one runs it.
+// sudo relays them. Otherwise it waits until ended, as the real one holds. The trial (--try) is recorded in
+// "probe.args" instead and ends at once, as the real one lets go.
 #include <signal.h>
 #include <unistd.h>
 
@@ -16,11 +15,7 @@
 
 int main(int argc, char** argv) {
     const std::filesystem::path dir = std::filesystem::path(argv[0]).parent_path();
-    int command = 1;
-    while (command < argc && std::string(argv[command]).rfind("--", 0) == 0) {
-        ++command;
-    }
-    const bool probe = command < argc && std::string(argv[command]) != "/usr/bin/sleep";
+    const bool probe = argc == 2 && std::string(argv[1]) == "--try";
     {
         std::ofstream args(dir / (probe ? "probe.args" : "inhibit.args"));
         for (int i = 1; i < argc; ++i) {
@@ -36,8 +31,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (probe) {
-        ::execv(argv[command], argv + command);
-        return 127;
+        return 0;
     }
     if (std::filesystem::exists(dir / "signal-caller")) {
         pid_t caller = 0;

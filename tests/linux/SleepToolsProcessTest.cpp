@@ -53,8 +53,8 @@ fi
 class SleepTools : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::copy_file(OWL_FAKE_INHIBIT, host.tools() + "/systemd-inhibit");
-        ::chmod((host.tools() + "/systemd-inhibit").c_str(), 0755);
+        fs::copy_file(OWL_FAKE_INHIBIT, host.tools() + "/owlstay-holder");
+        ::chmod((host.tools() + "/owlstay-holder").c_str(), 0755);
         host.tool("busctl", fakeBusctl);
     }
     void TearDown() override {
@@ -115,13 +115,8 @@ TEST_F(SleepTools, DisableSleepStartsOneDetachedHolderAndEnableEndsIt) {
     EXPECT_EQ(record()->pid, holder);
     EXPECT_EQ(record()->startTime, readProcStat(holder)->startTime);
     EXPECT_NE(::getsid(holder), ::getsid(0)); // its own session, not the caller's
-    std::vector<std::string> args = holderCommand("");
-    args.erase(args.begin());
-    std::string expected;
-    for (const auto& a : args) {
-        expected += a + "\n";
-    }
-    EXPECT_EQ(test::readFile(host.tools() + "/inhibit.args"), expected);
+    EXPECT_EQ(test::readFile(host.tools() + "/inhibit.args"), host.state() + "\n")
+        << "the holder of this folder";
 
     struct stat st {};
     ASSERT_EQ(::stat(host.state().c_str(), &st), 0);
@@ -319,7 +314,7 @@ TEST_F(SleepTools, AnInhibitorThatFailsEndsTheSwitchWithTheReasonAndNoRecord) {
         {"cannot start",
          [&] {
              fs::remove(host.tools() + "/unlisted");
-             host.tool("systemd-inhibit", "#!/nonexistent/interpreter\n");
+             host.tool("owlstay-holder", "#!/nonexistent/interpreter\n");
          },
          "cannot start the sleep inhibitor"},
     };
@@ -532,11 +527,9 @@ TEST_F(SleepTools, ASignalBetweenStartingTheHolderAndRecordingItLeavesItRecorded
 }
 
 TEST_F(SleepTools, AHolderWithoutARecordIsFoundAndEndedOnlyWhenItIsOurs) {
-    const std::string inhibit = host.tools() + "/systemd-inhibit";
-    std::vector<std::string> ours = holderCommand(inhibit);
-    ours.erase(ours.begin());
-    std::vector<std::string> other = ours;
-    other.back() = "1000";
+    const std::string inhibit = host.tools() + "/owlstay-holder";
+    const std::vector<std::string> ours{host.state()};
+    const std::vector<std::string> other{host.root() + "/elsewhere"};
     struct Case {
         const char* name;
         std::vector<std::string> arguments;

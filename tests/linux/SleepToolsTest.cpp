@@ -68,20 +68,34 @@ TEST(HolderRecord, OnlyTheSameLiveProcessCountsAsTheHolder) {
 TEST(HolderRecord, TheStateFolderReadsAsOnOffOrUnknown) {
     test::TempDir dir;
     const std::string state = dir / "owlstay";
-    EXPECT_EQ(sleepDisabledNow(state), false); // never switched on since boot
+    // This test process plays the holder.
+    const HolderIdentity holder{::getuid(), readProcCommandLine(::getpid()).value()};
+    EXPECT_EQ(sleepDisabledNow(state, holder), false); // never switched on since boot
 
     const auto self = readProcStat(::getpid());
     ASSERT_TRUE(self);
     put(state + "/holder", holderRecordText({::getpid(), self->startTime}));
-    EXPECT_EQ(sleepDisabledNow(state), true);
+    EXPECT_EQ(sleepDisabledNow(state, holder), true);
+    HolderIdentity byName = holder;
+    byName.command.front() = fs::path(byName.command.front()).filename();
+    EXPECT_EQ(sleepDisabledNow(state, byName), true) << "the program by name, in any folder";
+
+    // A record naming a live process that is not the holder: another program, or another user's.
+    HolderIdentity otherProgram = holder;
+    otherProgram.command.push_back("--more");
+    EXPECT_EQ(sleepDisabledNow(state, otherProgram), false);
+    HolderIdentity otherUser = holder;
+    otherUser.owner = ::getuid() + 1;
+    EXPECT_EQ(sleepDisabledNow(state, otherUser), false);
+
     put(state + "/holder", holderRecordText({::getpid(), self->startTime + 1}));
-    EXPECT_EQ(sleepDisabledNow(state), false);
+    EXPECT_EQ(sleepDisabledNow(state, holder), false);
     put(state + "/holder", "garbage");
-    EXPECT_EQ(sleepDisabledNow(state), false);
+    EXPECT_EQ(sleepDisabledNow(state, holder), false);
 
     fs::remove(state + "/holder");
     fs::create_directory(state + "/holder"); // there, but unreadable as a record
-    EXPECT_EQ(sleepDisabledNow(state), std::nullopt);
+    EXPECT_EQ(sleepDisabledNow(state, holder), std::nullopt);
 }
 
 TEST(LidState, ReadsTheFirstLidThatTells) {
@@ -266,7 +280,11 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
     EXPECT_EQ(real.ownHolder().otherFolder, "/run/owlstay");
     EXPECT_EQ(real.ownHolder().holderOwner, ::getuid());
     EXPECT_EQ(real.host("/sys/class/drm"), "/sys/class/drm");
-    EXPECT_EQ(real.tools.path("systemd-inhibit"), "/usr/bin/systemd-inhibit");
+    EXPECT_EQ(fs::path(real.tools.path("owlstay-holder")).filename(), "owlstay-holder");
+    EXPECT_EQ(fs::path(real.tools.path("owlstay-holder")).parent_path(),
+              fs::read_symlink("/proc/self/exe").parent_path())
+        << "beside the helper itself, never from the environment";
+    EXPECT_EQ(real.asker, ::getuid());
     EXPECT_FALSE(real.pretendRoot);
     EXPECT_EQ(real.lockWait, std::chrono::seconds(10)) << "the wait for another switch the README promises";
 
@@ -289,6 +307,7 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
         EXPECT_EQ(settings.stateFolder, "/run/owlstay") << elevator;
         EXPECT_EQ(settings.userFolder, "") << elevator << ": root never writes where the caller says";
         EXPECT_FALSE(settings.pretendRoot) << elevator;
+        EXPECT_EQ(settings.asker, 1000u) << elevator << ": the user root switches for";
     }
     for (const char* odd : {"", "relative/dir", "/"}) {
         auto vars = fixture;
