@@ -1,0 +1,227 @@
+// The real holder, and the real pmset that starts it, against a stand-in logind on a private bus: the
+// inhibitor is taken and listed, ends when switched off or when logind leaves, and ends by itself once
+// nobody watches (no app of its user, no live hold), never while someone does.
+#include "agent/HoldsStore.h"
+#include "linux/LogindInhibitors.h"
+#include "linux/SleepHolder.h"
+#include "system/Run.h"
+#include "tests/support/ChildProcess.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+
+namespace owl {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// Short enough for a test, long enough that a watcher checked every tenth of it is never missed.
+constexpr auto quiet = 1200ms;
+
+class Holder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::exists("/usr/bin/dbus-daemon") ||
+            std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0) {
+            GTEST_SKIP() << "needs dbus-daemon and python3-dbus (scripts/deps.sh installs them)";
+        }
+        for (const char* folder : {"home", "state", "run", "support/holds"}) {
+            fs::create_directories(dir / folder);
+        }
+        ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        bus = std::make_unique<test::ChildProcess>(
+            "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--address=" + address},
+            std::map<std::string, std::optional<std::string>>{});
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "bus"); }));
+        startLogind();
+        // The holder keeps awake for this user, whose places are these folders.
+        test::writeFile(dir / "state/askers", std::to_string(::getuid()) + ":" + dir / "home" + "\n");
+    }
+    void TearDown() override { ::unsetenv("DBUS_SYSTEM_BUS_ADDRESS"); }
+
+    void startLogind() {
+        fs::remove(dir / "ready");
+        logind = std::make_unique<test::ChildProcess>(
+            "/usr/bin/python3", std::vector<std::string>{OWL_FAKE_LOGIND, dir / ""}, environment());
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "ready"); }));
+    }
+
+    std::map<std::string, std::optional<std::string>> environment() const {
+        return {{"DBUS_SYSTEM_BUS_ADDRESS", address},
+                {"OWL_DRY_SLEEP", "1"},
+                {"OWL_HOLDER_QUIET_MS", std::to_string(quiet.count())},
+                {"HOME", dir / "home"},
+                {"OWL_SUPPORT_DIR", dir / "support"},
+                {"XDG_RUNTIME_DIR", dir / "run"},
+                {"XDG_STATE_HOME", dir / "home/state"},
+                {"SUDO_UID", std::nullopt},
+                {"PKEXEC_UID", std::nullopt}};
+    }
+
+    std::unique_ptr<test::ChildProcess> startHolder() {
+        return std::make_unique<test::ChildProcess>(OWL_HOLDER, std::vector<std::string>{dir / "state"},
+                                                    environment());
+    }
+
+    // The pids logind lists for the holder's inhibitor.
+    std::vector<std::uint32_t> listed() {
+        std::vector<std::uint32_t> pids;
+        LogindInhibitors logindList;
+        for (const Inhibitor& entry : logindList.list().value_or(std::vector<Inhibitor>{})) {
+            if (entry.what == "sleep:handle-lid-switch" && entry.who == "Owlstay" && entry.mode == "block") {
+                pids.push_back(entry.pid);
+            }
+        }
+        return pids;
+    }
+    bool listedAs(pid_t pid) {
+        return listed() == std::vector<std::uint32_t>{static_cast<std::uint32_t>(pid)};
+    }
+
+    std::string log() const { return test::readFile(dir / "home/state/Owlstay/Owlstay.log"); }
+
+    // A hold of the command's, alive while process runs.
+    void holdFor(pid_t process) {
+        Hold hold;
+        hold.id = "build";
+        hold.name = "build";
+        hold.pid = process;
+        hold.since =
+            std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        ASSERT_FALSE(Holds::write(hold, dir / "support/holds"));
+    }
+
+    test::TempDir dir;
+    const std::string address = "unix:path=" + dir / "bus";
+    std::unique_ptr<test::ChildProcess> bus;
+    std::unique_ptr<test::ChildProcess> logind;
+};
+
+TEST_F(Holder, TakesTheInhibitorAsItselfAndSwitchingOffEndsIt) {
+    test::ChildProcess watcher("/bin/sleep", {"60"}, {});
+    holdFor(watcher.pid());
+    auto holder = startHolder();
+    ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); })) << "listed as the holder itself";
+    EXPECT_EQ(
+        fs::directory_iterator(fs::path("/proc") / std::to_string(holder->pid()) / "task")->path().filename(),
+        std::to_string(holder->pid()))
+        << "one thread";
+    holder->signal(SIGTERM);
+    EXPECT_EQ(holder->wait(5s), -SIGTERM);
+    EXPECT_TRUE(test::eventually([&] { return listed().empty(); })) << "released with its descriptor";
+    EXPECT_EQ(log(), "") << "a switch-off is the caller's to tell";
+}
+
+TEST_F(Holder, EndsByItselfOnlyOnceNobodyHasWatchedForTheQuietTime) {
+    // Watched by a live hold: it stays for several quiet times.
+    test::ChildProcess session("/bin/sleep", {"60"}, {});
+    holdFor(session.pid());
+    auto holder = startHolder();
+    ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
+    EXPECT_FALSE(holder->wait(3 * quiet)) << "a live hold keeps it";
+
+    // Then by a running app (a headless one, whose lock names it) after the hold's session ends.
+    fs::create_directories(dir / "app");
+    fs::copy_file("/bin/sleep", dir / "app/owlstay-agent");
+    auto app = std::make_unique<test::ChildProcess>(dir / "app/owlstay-agent", std::vector<std::string>{"60"},
+                                                    std::map<std::string, std::optional<std::string>>{});
+    fs::create_directories(dir / "run/owlstay");
+    test::writeFile(dir / "run/owlstay/app.owlstay.lock", std::to_string(app->pid()) + "\n");
+    session.signal(SIGKILL);
+    ASSERT_TRUE(session.wait(2s)); // reaped, as a shell reaps what it ran
+    EXPECT_FALSE(holder->wait(3 * quiet)) << "a running app keeps it";
+    EXPECT_TRUE(listedAs(holder->pid()));
+
+    // The app crashes: within the quiet time and one look, the holder lets go and says why.
+    app->signal(SIGKILL);
+    const auto crashed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(app->wait(2s));
+    ASSERT_EQ(holder->wait(quiet + 2s), 0);
+    EXPECT_LE(std::chrono::steady_clock::now() - crashed, quiet + 800ms)
+        << "the quiet time counts from the last look";
+    EXPECT_TRUE(test::eventually([&] { return listed().empty(); }));
+    EXPECT_NE(
+        log().find(" sleep holder: ended by itself: no Owlstay app ran and no hold was alive for 1200 ms; "
+                   "sleep and the lid work as usual again\n"),
+        std::string::npos)
+        << log();
+}
+
+TEST_F(Holder, EndsWhenLogindGoesAway) {
+    test::ChildProcess session("/bin/sleep", {"60"}, {});
+    holdFor(session.pid());
+    auto holder = startHolder();
+    ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
+    logind->signal(SIGTERM);
+    ASSERT_EQ(holder->wait(5s), 0);
+    EXPECT_NE(log().find("sleep holder: ended by itself: logind went away;"), std::string::npos) << log();
+}
+
+TEST_F(Holder, ARefusalIsReportedAndNothingIsHeld) {
+    test::writeFile(dir / "refuse", "");
+    const RunResult trial = runRaw(OWL_HOLDER, {"--try"});
+    EXPECT_EQ(trial.status, 1);
+    EXPECT_NE(trial.output.find("owlstay-holder: logind did not grant the inhibitor "
+                                "(org.freedesktop.DBus.Error.AccessDenied): Permission denied"),
+              std::string::npos)
+        << trial.output;
+    EXPECT_EQ(runRaw(OWL_HOLDER, {dir / "state"}).status, 1);
+    EXPECT_TRUE(listed().empty());
+
+    fs::remove(dir / "refuse");
+    EXPECT_EQ(runRaw(OWL_HOLDER, {"--try"}).status, 0) << "granted, and let go at once";
+    EXPECT_TRUE(listed().empty());
+
+    ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir / "nobus").c_str(), 1);
+    const RunResult nobus = runRaw(OWL_HOLDER, {"--try"});
+    EXPECT_EQ(nobus.status, 1);
+    EXPECT_NE(nobus.output.find("cannot reach the system bus"), std::string::npos) << nobus.output;
+}
+
+// pmset starts the real holder, confirms it with logind, reads it back and ends it; a record naming
+// any other process is no holder and nobody is signalled for it.
+TEST_F(Holder, ThePmsetHelperSwitchesWithTheRealHolderAndSignalsNothingElse) {
+    auto env = environment();
+    env["OWL_HOST_ROOT"] = dir / "host";
+    env["OWL_PRETEND_ROOT"] = "1";
+    const auto pmset = [&](const std::vector<std::string>& args) {
+        test::ChildProcess child(OWL_PMSET, args, env);
+        return child.wait(15s);
+    };
+    const std::string folder = dir / "host/run/owlstay";
+    fs::create_directories(dir / "host/run");
+    test::ChildProcess session("/bin/sleep", {"60"}, {});
+    holdFor(session.pid());
+
+    ASSERT_EQ(pmset({"-a", "disablesleep", "1"}), 0);
+    const auto text = test::readFile(folder + "/holder");
+    const auto record = parseHolderRecord(text);
+    ASSERT_TRUE(record) << text;
+    EXPECT_TRUE(listedAs(record->pid));
+    EXPECT_EQ(readProcCommandLine(record->pid), (std::vector<std::string>{OWL_HOLDER, folder}));
+    EXPECT_NE(test::readFile(folder + "/askers").find(std::to_string(::getuid()) + ":/"), std::string::npos)
+        << "the caller, with its home";
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
+    EXPECT_TRUE(test::eventually([&] { return listed().empty(); }));
+
+    // Forged: the record names another program of the same user, alive at the recorded time.
+    test::ChildProcess other("/bin/sleep", {"60"}, {});
+    const auto stat = readProcStat(other.pid());
+    ASSERT_TRUE(stat);
+    test::writeFile(folder + "/holder", holderRecordText({other.pid(), stat->startTime}));
+    test::ChildProcess reading("/bin/sh", {"-c", "exec \"$0\" -g >\"$1\"", OWL_PMSET, dir / "reading"}, env);
+    EXPECT_EQ(reading.wait(10s), 0);
+    EXPECT_EQ(test::readFile(dir / "reading"), "System-wide power settings:\n SleepDisabled\t\t0\n");
+    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
+    EXPECT_FALSE(other.wait(300ms)) << "never signalled";
+}
+
+} // namespace
+} // namespace owl
