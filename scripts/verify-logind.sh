@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Checks the pmset helper against a real logind and polkit:
-#  - root's holder: its inhibitor shows in logind's list while sleep is disabled, gone afterwards;
+#  - root's holder: the holder program itself (one process, no child) shows in logind's list while
+#    sleep is disabled, gone afterwards;
 #  - a user's own holder, which needs no password where polkit grants the session the inhibitor:
 #    taken, listed as the user's, still held after the caller is gone, released;
 #  - a session polkit refuses (as logind's policy refuses SSH sessions) is sent to the root switch
-#    (exit status 3) and holds nothing.
+#    (exit status 3) and holds nothing;
+#  - a holder nobody watches (no app, no hold) lets go by itself and says so in its user's log.
 # Run as root. Where no logind runs (containers, VMs without systemd) it starts a private system bus
 # with its own polkitd and logind and stops them after. Two throw-away accounts stand for the local and
 # the remote session; a polkit rule, present only while the check runs, grants the one and refuses the
@@ -99,6 +101,11 @@ holder=$(sed -n 's/^pid=//p' /run/owlstay/holder)
 "$pmset" -g | grep -q $'SleepDisabled\t\t1'
 list | grep -q "\"sleep:handle-lid-switch\",\"Owlstay\",\"Keeping this computer awake with the lid closed\",\"block\",0,$holder\]" ||
   fail "root's holder is not listed"
+[ "$(tr '\0' ' ' <"/proc/$holder/cmdline")" = "$(dirname "$pmset")/owlstay-holder /run/owlstay " ] ||
+  fail "root's holder $holder is not the holder program: $(tr '\0' ' ' <"/proc/$holder/cmdline")"
+if [ "$(find "/proc/$holder/task" -mindepth 1 -maxdepth 1 | wc -l)" -ne 1 ] || pgrep -P "$holder" >/dev/null; then
+  fail "root's holder is more than one thread or process"
+fi
 echo "root on: logind lists the holder $holder blocking sleep:handle-lid-switch"
 "$pmset" -a disablesleep 0
 "$pmset" -g | grep -q $'SleepDisabled\t\t0'
@@ -133,4 +140,19 @@ output=$(as "$remote_user" -a disablesleep 1 2>&1) || status=$?
 case $output in *"root switch"*) ;; *) fail "the refusal does not say the root switch is needed: $output" ;; esac
 if list | grep -q '"Owlstay"'; then fail "the refused session holds an inhibitor"; fi
 echo "refused: exit 3, nothing held ($output)"
+# Nobody watches: a holder with no app and no hold of its user ends by itself (quiet time shortened).
+alone="$work/alone"
+mkdir -p "$alone/home"
+OWL_DRY_SLEEP=1 OWL_HOLDER_QUIET_MS=1500 HOME="$alone/home" XDG_STATE_HOME="$alone/state" \
+  OWL_SUPPORT_DIR="$alone/support" "$(dirname "$pmset")/owlstay-holder" "$alone" &
+lonely=$!
+for _ in $(seq 50); do list | grep -q "\"Owlstay\",\"Keeping this computer awake with the lid closed\",\"block\",0,$lonely\]" && break; sleep 0.1; done
+list | grep -q ",0,$lonely\]" || fail "the lone holder $lonely is not listed"
+for _ in $(seq 100); do kill -0 "$lonely" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$lonely" 2>/dev/null; then fail "the lone holder did not end by itself"; fi
+wait "$lonely" || fail "the lone holder ended with a failure"
+if list | grep -q '"Owlstay"'; then fail "the lone holder's inhibitor is still listed"; fi
+grep -q "sleep holder: ended by itself: no Owlstay app ran and no hold was alive" "$alone/state/Owlstay/Owlstay.log" ||
+  fail "the lone holder did not say why it ended"
+echo "nobody watching: the holder let go by itself and said so"
 echo "logind verification passed"
