@@ -13,6 +13,8 @@
 # other. Usage: scripts/verify-logind.sh [path/to/pmset]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source=scripts/private-logind.sh
+. scripts/private-logind.sh
 pmset=$(realpath "${1:-build/dev/Owlstay.app/Contents/Helpers/pmset}")
 [ "$(id -u)" -eq 0 ] || { echo "run as root" >&2; exit 2; }
 [ -x "$pmset" ] || { echo "no pmset helper at $pmset (build first)" >&2; exit 2; }
@@ -21,7 +23,6 @@ work=$(mktemp -d /tmp/owl-logind.XXXXXX)
 chmod 755 "$work"
 local_user=owlverify-local remote_user=owlverify-remote
 rule=/etc/polkit-1/rules.d/10-owlstay-verify.rules
-bus_pid='' logind_pid='' polkit_pid=''
 as() { # as USER pmset ARGS...: the helper run by USER in a session of its own, with its runtime folder
   local user=$1
   shift
@@ -38,9 +39,7 @@ cleanup() {
     fi
   done
   rm -f "$rule"
-  for pid in "$logind_pid" "$polkit_pid" "$bus_pid"; do
-    [ -z "$pid" ] || kill "$pid" 2>/dev/null || true
-  done
+  private_logind_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -65,30 +64,7 @@ RULES
 
 if ! list >/dev/null 2>&1; then
   echo "no logind on the system bus: starting a private bus, polkitd and logind in $work"
-  cat > "$work/bus.conf" <<CONF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:path=$work/bus</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow user="*"/><allow own="*"/><allow send_destination="*"/><allow receive_type="*"/>
-  </policy>
-</busconfig>
-CONF
-  bus_pid=$(dbus-daemon --config-file="$work/bus.conf" --fork --print-pid)
-  chmod 666 "$work/bus"
-  export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$work/bus"
-  /usr/lib/polkit-1/polkitd --no-debug >"$work/polkitd.log" 2>&1 &
-  polkit_pid=$!
-  for _ in $(seq 50); do
-    busctl status org.freedesktop.PolicyKit1 >/dev/null 2>&1 && break
-    sleep 0.1
-  done
-  /usr/lib/systemd/systemd-logind >"$work/logind.log" 2>&1 &
-  logind_pid=$!
-  for _ in $(seq 50); do list >/dev/null 2>&1 && break; sleep 0.1; done
+  private_logind_start "$work"
 else
   # The system's polkitd reads the rule once it notices the new file.
   sleep 1
