@@ -15,12 +15,14 @@
 #     (openbox and tint2, or trayer);
 #   - caffeine-indicator on its own Xvfb with a tray host, and the caffeine daemon on its own Xvfb;
 #   - the floor: systemd-inhibit --what=idle --mode=block sleep infinity, or a plain sleep infinity
-#     where no logind answers (the report says which).
-# Each Owlstay runs in test mode in its own folders (bench/testmode.sh) with stand-ins for logind
-# alone: the app reads the setting and the lid itself as it does for users, the command switches with
-# the bundle's own pmset, and nothing on the machine is switched. The holder that then keeps the
-# machine awake (systemd-inhibit waiting on a sleep; here the sleep alone) is no child of the app:
-# it has a row of its own and is left out of the goals.
+#     where no logind answers (the report says which);
+#   - where a real logind answers (the machine's, or as root a private one started as
+#     scripts/verify-logind.sh starts it): Owlstay's holder holding the lid inhibitor, beside
+#     systemd-inhibit waiting on a sleep, which is how such an inhibitor is usually held.
+# Each Owlstay runs in test mode in its own folders (bench/testmode.sh) with a stand-in logind on a
+# private bus: the app reads the setting and the lid itself as it does for users, the command switches
+# with the bundle's own pmset and holder, and nothing on the machine is switched. The holder is no
+# child of the app: it has a row of its own and goals of its own.
 #
 # Pass 1, over the window: the CPU of every process in each tree, as the exact run time of its
 # threads (/proc/PID/task/TID/schedstat) plus what the children it reaped used (cutime+cstime, in
@@ -64,7 +66,9 @@ fi
 
 bench_bundle "${1:-release}"
 bench_folders
-bench_logind_tools
+bench_stand_in_logind
+# shellcheck source=scripts/private-logind.sh
+. "$repo/scripts/private-logind.sh"
 ticks_per_second=$(getconf CLK_TCK)
 
 labels=()  # what each case is called in the report
@@ -134,7 +138,7 @@ owl_env() {
     for top in sys proc etc; do
         [ -e "$1/host/$top" ] || ln -s "/$top" "$1/host/$top"
     done
-    export OWL_DRY_TOOLS=$logind_tools OWL_HOST_ROOT=$1/host OWL_PRETEND_ROOT=0
+    export OWL_DRY_TOOLS=$logind_tools DBUS_SYSTEM_BUS_ADDRESS=$logind_bus OWL_HOST_ROOT=$1/host OWL_PRETEND_ROOT=0
 }
 
 # start_owlstay LABEL NAME [DISPLAY]: the bundle's app in test mode in folders of its own, headless
@@ -199,6 +203,36 @@ labels+=("$floor_label")
 pids+=("$floor_pid")
 logs+=("")
 
+# The holder against a real logind, beside systemd-inhibit waiting on a sleep. It is told to wait an
+# hour before it looks for an app or a hold of its user, which it would otherwise miss here.
+real_note=
+if ! private_logind_list >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] && [ -x /usr/lib/systemd/systemd-logind ]; then
+    mkdir -p "$root/real-logind"
+    private_logind_start "$root/real-logind" >/dev/null 2>&1
+    children+=("$private_bus_pid" "$private_polkit_pid" "$private_logind_pid")
+fi
+if private_logind_list >/dev/null 2>&1; then
+    mkdir -p "$root/real-holder/home"
+    OWL_DRY_SLEEP=1 OWL_HOLDER_QUIET_MS=3600000 HOME=$root/real-holder/home XDG_STATE_HOME=$root/real-holder/state \
+        OWL_SUPPORT_DIR=$root/real-holder/support "$bundle/Contents/Helpers/owlstay-holder" "$root/real-holder" &
+    children+=("$!")
+    labels+=("holder: ours, real logind")
+    pids+=("$!")
+    logs+=("")
+    systemd-inhibit --what=sleep:handle-lid-switch --mode=block --who=owlstay-bench --why=peer sleep infinity &
+    children+=("$!")
+    labels+=("systemd-inhibit + sleep, real")
+    pids+=("$!")
+    logs+=("")
+    sleep 1
+    if ! private_logind_list | grep -q ",$!\]" || ! private_logind_list | grep -q ",${pids[-2]}\]"; then
+        echo "logind does not list both holders: $(private_logind_list)" >&2
+        exit 1
+    fi
+else
+    real_note="no logind answers here (as root this bench starts one): the holder ran against the stand-in alone"
+fi
+
 for i in "${!pids[@]}"; do
     [ -n "${logs[i]}" ] || continue
     if ! wait_log "${pids[i]}" "${logs[i]}" "state: " 30; then
@@ -231,6 +265,7 @@ for i in "${!labels[@]}"; do
     fi
     holder_labels+=("holder: ${labels[i]#Owlstay }")
     holder_pids+=("$holder")
+    echo "$holder" >>"$logind_tools/holders"
 done
 # Shown beside the apps, outside their goals: the holder is no child of the app.
 labels+=("${holder_labels[@]}")
@@ -451,8 +486,7 @@ printf 'window %d s for CPU, then %d s under strace for starts, after %d s of st
 printf 'load average %s before, %s after\n' "$load_before" "$load_after"
 [ -z "$floor_note" ] || printf 'note: %s\n' "$floor_note"
 ((${#tray_notes[@]} == 0)) || printf 'note: %s\n' "${tray_notes[@]}"
-((${#holder_pids[@]} == 0)) ||
-    printf 'note: a holder here is the sleep alone; for users systemd-inhibit waits on it (see the floor)\n'
+[ -z "$real_note" ] || printf 'note: %s\n' "$real_note"
 printf '\n'
 
 figures | awk -F '\t' -v hz="$ticks_per_second" -v us="$elapsed" -v traced="$traced" \
@@ -513,6 +547,19 @@ END {
     bad = 0
     for (i in code) bad += code[i] != 0
     printf "%-4s Owlstay exits 0 on SIGTERM (exit statuses: %s)\n", verdict(!bad), exits
+    for (i = 0; i < NR; i++) {
+        if (label[i] ~ /^holder/) {
+            printf "%-4s RSS %-27s %8.2f MiB in %d process(es), goal <= 1.5 MiB in one\n",
+                verdict(rss[i] + rss_kids[i] <= 1.5 * 1024 && kids[i] == 0), label[i], mib(rss[i] + rss_kids[i]), kids[i] + 1
+            if (label[i] ~ /real logind/) ours = i
+        }
+        if (label[i] ~ /^systemd-inhibit \+ sleep/) theirs = i
+    }
+    if (ours != "" && theirs != "") {
+        printf "     holder beside systemd-inhibit + sleep on the same logind: RSS %.2f / %.2f MiB = %s, CPU %.4f / %.4f s/h\n",
+            mib(rss[ours] + rss_kids[ours]), mib(rss[theirs] + rss_kids[theirs]),
+            ratio(rss[ours] + rss_kids[ours], rss[theirs] + rss_kids[theirs]), cpu[ours], cpu[theirs]
+    }
     printf "\n%d of the goals failed\n", failed
 }'
 exit 0

@@ -55,32 +55,33 @@ EOF
     trap 'exit 130' INT TERM
 }
 
-# bench_logind_tools: sets logind_tools, a folder of stand-ins for logind alone. With it as
-# OWL_DRY_TOOLS the app reads the setting and the lid in its own process, as users run it, and the
-# command switches with the bundle's own pmset, whose holder is then a real process (a sleep, where
-# systemd-inhibit would wait on one); each holder's pid is added to $logind_tools/holders.
-bench_logind_tools() {
+# bench_stand_in_logind: sets logind_tools, an empty folder (so the bundle's own pmset and holder run,
+# and the real busctl), and logind_bus, a private bus where the tests' stand-in logind answers. With
+# both, the app reads the setting and the lid in its own process, as users run it, the command switches
+# with the bundle's own pmset, and the holder is the real program holding a stand-in inhibitor. Each
+# holder's pid is added to $logind_tools/holders; ending the bus ends them all anyway.
+bench_stand_in_logind() {
     logind_tools=$root/logind
+    logind_bus="unix:path=$logind_tools/bus"
     mkdir -p "$logind_tools"
-    cat >"$logind_tools/systemd-inhibit" <<'EOF'
-#!/bin/sh
-while [ $# -gt 0 ]; do
-    case $1 in --*) shift ;; *) break ;; esac
-done
-[ "$1" = /usr/bin/sleep ] && echo $$ >>"$(dirname "$0")/holders"
-exec "$@"
-EOF
-    # ListInhibitors as busctl --json=short prints it: every stand-in holder that still runs.
-    cat >"$logind_tools/busctl" <<'EOF'
-#!/bin/sh
-list=
-for pid in $(cat "$(dirname "$0")/holders" 2>/dev/null); do
-    [ -d "/proc/$pid" ] || continue
-    list="$list${list:+,}[\"sleep:handle-lid-switch\",\"Owlstay\",\"held\",\"block\",$(id -u),$pid]"
-done
-printf '{"type":"a(ssssuu)","data":[[%s]]}\n' "$list"
-EOF
-    chmod 755 "$logind_tools/systemd-inhibit" "$logind_tools/busctl"
+    dbus-daemon --session --nofork --address="$logind_bus" >/dev/null 2>&1 &
+    children+=("$!")
+    for _ in $(seq 50); do
+        [ -S "$logind_tools/bus" ] && break
+        sleep 0.1
+    done
+    DBUS_SYSTEM_BUS_ADDRESS=$logind_bus /usr/bin/python3 "$repo/tests/support/fake-logind.py" "$logind_tools" \
+        >"$logind_tools/logind.out" 2>&1 &
+    children+=("$!")
+    for _ in $(seq 50); do
+        [ -f "$logind_tools/ready" ] && break
+        sleep 0.1
+    done
+    if [ ! -f "$logind_tools/ready" ]; then
+        echo "the stand-in logind did not start (needs dbus-daemon and python3-dbus):" >&2
+        cat "$logind_tools/logind.out" >&2
+        exit 1
+    fi
 }
 
 bench_cleanup() {
