@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <random>
 
 namespace owl {
 namespace {
@@ -152,6 +154,87 @@ TEST_F(Holder, EndsByItselfOnlyOnceNobodyHasWatchedForTheQuietTime) {
                    "sleep and the lid work as usual again\n"),
         std::string::npos)
         << log();
+}
+
+// A compressed day: the app starts and crashes, sessions hold and end, at random; whenever the holder
+// has let go, the app switches on again as it would. It never lets go while someone watches, nor
+// before the quiet time after the last of them, and always within the quiet time and one look.
+TEST_F(Holder, ASimulatedDayOfCrashesEndsItWithinTheQuietTimeOfItsLastOwner) {
+    const char* given = std::getenv("OWL_SOAK_SEED");
+    const auto seed = given != nullptr ? static_cast<std::uint32_t>(std::strtoul(given, nullptr, 10))
+                                       : static_cast<std::uint32_t>(std::random_device{}());
+    SCOPED_TRACE("seed " + std::to_string(seed) + " (OWL_SOAK_SEED=" + std::to_string(seed) + " repeats it)");
+    std::mt19937 random(seed);
+    using Clock = std::chrono::steady_clock;
+    const auto look = quiet / 12;
+    const auto slack = 700ms; // a loaded machine's scheduling, on top of one look
+
+    fs::create_directories(dir / "app");
+    fs::create_directories(dir / "run/owlstay");
+    fs::copy_file("/bin/sleep", dir / "app/Owlstay");
+    std::unique_ptr<test::ChildProcess> app;
+    std::unique_ptr<test::ChildProcess> session;
+    auto holder = startHolder();
+    ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
+    auto unwatchedSince = std::optional<Clock::time_point>(Clock::now()); // none yet
+    int ended = 0;
+    for (int step = 0; step < 24; ++step) {
+        switch (random() % 4) {
+        case 0: // the app starts
+            if (!app) {
+                app =
+                    std::make_unique<test::ChildProcess>(dir / "app/Owlstay", std::vector<std::string>{"600"},
+                                                         std::map<std::string, std::optional<std::string>>{});
+                test::writeFile(dir / "run/owlstay/app.owlstay.lock", std::to_string(app->pid()) + "\n");
+            }
+            break;
+        case 1: // the app crashes
+            if (app) {
+                app->signal(SIGKILL);
+                ASSERT_TRUE(app->wait(2s));
+                app.reset();
+            }
+            break;
+        case 2: // a session holds
+            if (!session) {
+                session =
+                    std::make_unique<test::ChildProcess>("/bin/sleep", std::vector<std::string>{"600"},
+                                                         std::map<std::string, std::optional<std::string>>{});
+                holdFor(session->pid());
+            }
+            break;
+        default: // the session ends
+            if (session) {
+                session->signal(SIGKILL);
+                ASSERT_TRUE(session->wait(2s));
+                session.reset();
+            }
+        }
+        const bool watched = app || session;
+        if (watched) {
+            unwatchedSince.reset();
+        } else if (!unwatchedSince) {
+            unwatchedSince = Clock::now();
+        }
+        const auto until = Clock::now() + std::chrono::milliseconds(random() % (3 * quiet.count() / 2));
+        while (Clock::now() < until) {
+            if (holder->wait(20ms)) {
+                SCOPED_TRACE("step " + std::to_string(step));
+                ASSERT_TRUE(unwatchedSince) << "it let go while someone watched";
+                const auto after = Clock::now() - *unwatchedSince;
+                EXPECT_GE(after, quiet - look - 50ms) << "it let go early";
+                EXPECT_LE(after, quiet + look + slack) << "it kept holding with nobody watching";
+                ++ended;
+                holder = startHolder(); // the app switches on again, or the command does
+                ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
+                unwatchedSince = watched ? std::nullopt : std::optional<Clock::time_point>(Clock::now());
+            } else if (unwatchedSince) {
+                ASSERT_LE(Clock::now() - *unwatchedSince, quiet + look + slack)
+                    << "it kept holding with nobody watching";
+            }
+        }
+    }
+    std::printf("the holder let go by itself %d times in the day\n", ended);
 }
 
 TEST_F(Holder, EndsWhenLogindGoesAway) {
