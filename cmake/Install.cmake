@@ -22,6 +22,7 @@ set(OWL_DATA ${PROJECT_SOURCE_DIR}/data)
 install(FILES ${OWL_DATA}/app.owlstay.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${OWL_DATA}/app.owlstay.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${OWL_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
+install(FILES ${OWL_DATA}/lintian/owlstay DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 # Man pages and the changelog go compressed, as Debian wants them; -n keeps the build reproducible.
 set(OWL_GZIPPED)
 foreach(source man/owlstay.1 man/owlstay-app.1 changelog)
@@ -65,4 +66,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG icon engine lets the tray icon go by its theme name, which StatusNotifierItem hosts recolour.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "systemd, sudo, pkexec, libqt6svg6, hicolor-icon-theme")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Removal ends the package's holders and running copies; purge takes back what setup put outside it.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${OWL_DATA}/debian/prerm;${OWL_DATA}/debian/postrm")
 include(CPack)

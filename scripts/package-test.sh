@@ -67,4 +67,64 @@ version=$("${run_env[@]}" "$root/pkg/usr/bin/owlstay" --version)
 [ "$version" = "owlstay 1.3.3" ] || fail "owlstay --version said: $version"
 status=$("${run_env[@]}" "$root/pkg/usr/bin/owlstay" status) || fail "owlstay status failed"
 echo "owlstay status: $status"
+# The maintainer scripts as dpkg runs them, with the unpacked package as DPKG_ROOT: removal ends a
+# running copy (which quits cleanly) and every holder at once, on a stand-in logind; an upgrade ends
+# nothing; purge takes back setup's rule and copies where they are Owlstay's own, and nothing else.
+dpkg-deb -e "$deb" "$root/control"
+if [ ! -x "$root/control/prerm" ] || [ ! -x "$root/control/postrm" ]; then fail "the package has no prerm or postrm"; fi
+export DBUS_SYSTEM_BUS_ADDRESS="unix:path=$root/bus"
+dbus-daemon --session --nofork --address="$DBUS_SYSTEM_BUS_ADDRESS" >/dev/null 2>&1 &
+bus=$!
+for _ in $(seq 50); do [ -S "$root/bus" ] && break; sleep 0.1; done
+mkdir -p "$root/logind"
+/usr/bin/python3 tests/support/fake-logind.py "$root/logind" >"$root/logind.out" 2>&1 &
+logind=$!
+trap 'kill "$logind" "$bus" 2>/dev/null; rm -rf "$root"' EXIT
+for _ in $(seq 50); do [ -f "$root/logind/ready" ] && break; sleep 0.1; done
+[ -f "$root/logind/ready" ] || fail "the stand-in logind did not start: $(cat "$root/logind.out")"
+listed() { busctl --json=short call org.freedesktop.login1 /org/freedesktop/login1 org.freedesktop.login1.Manager ListInhibitors; }
+bundle="$root/pkg/usr/lib/owlstay/Owlstay.app"
+"${run_env[@]}" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" "$root/pkg/usr/bin/owlstay-app" &
+app=$!
+for folder in one two; do
+    mkdir -p "$home/$folder"
+    "${run_env[@]}" DBUS_SYSTEM_BUS_ADDRESS="$DBUS_SYSTEM_BUS_ADDRESS" setsid \
+        "$bundle/Contents/Helpers/owlstay-holder" "$home/$folder" &
+done
+for _ in $(seq 50); do [ "$(listed | grep -o '"Owlstay"' | wc -l)" -eq 2 ] && break; sleep 0.1; done
+[ "$(listed | grep -o '"Owlstay"' | wc -l)" -eq 2 ] || fail "the holders are not listed: $(listed)"
+DPKG_ROOT="$root/pkg" "$root/control/prerm" upgrade
+sleep 0.5
+if [ "$(listed | grep -o '"Owlstay"' | wc -l)" -ne 2 ] || ! kill -0 "$app"; then
+    fail "an upgrade ended a holder or the app"
+fi
+started=$(date +%s)
+DPKG_ROOT="$root/pkg" "$root/control/prerm" remove
+wait "$app" || fail "the running copy did not quit cleanly on removal"
+if listed | grep -q '"Owlstay"'; then fail "a holder outlived the removal: $(listed)"; fi
+[ $(($(date +%s) - started)) -le 6 ] || fail "removal took more than 6 s to end the holders"
+echo "prerm: the running copy quit and both holders let go at once"
+
+purge="$root/purge"
+mkdir -p "$purge/etc/sudoers.d" "$purge/usr/local/bin" "$purge/usr/local/libexec/owlstay"
+helper=/usr/lib/owlstay/Owlstay.app/Contents/Helpers/pmset
+printf '# Owlstay: lets each account below switch lid sleep without typing a password.\nalice ALL=(root) NOPASSWD: %s -a disablesleep 0, %s -a disablesleep 1\n' \
+    "$helper" "$helper" >"$purge/etc/sudoers.d/owlstay"
+cp "$root/pkg/usr/lib/owlstay/Owlstay.app/Contents/Resources/owlstay" "$purge/usr/local/bin/owlstay"
+cp "$bundle/Contents/Helpers/pmset" "$bundle/Contents/Helpers/owlstay-holder" "$purge/usr/local/libexec/owlstay/"
+DPKG_ROOT="$purge" "$root/control/postrm" remove
+[ -f "$purge/etc/sudoers.d/owlstay" ] || fail "postrm remove took the rule"
+DPKG_ROOT="$purge" "$root/control/postrm" purge
+for gone in etc/sudoers.d/owlstay usr/local/bin/owlstay usr/local/libexec/owlstay; do
+    [ ! -e "$purge/$gone" ] || fail "purge left $gone"
+done
+mkdir -p "$purge/etc/sudoers.d" "$purge/usr/local/libexec/owlstay"
+printf 'alice ALL=(root) NOPASSWD: %s -a disablesleep 1\nbob ALL=(ALL) ALL\n' "$helper" >"$purge/etc/sudoers.d/owlstay"
+printf '#!/bin/sh\necho another owlstay\n' >"$purge/usr/local/bin/owlstay"
+printf 'not ours\n' >"$purge/usr/local/libexec/owlstay/pmset"
+DPKG_ROOT="$purge" "$root/control/postrm" purge
+for kept in etc/sudoers.d/owlstay usr/local/bin/owlstay usr/local/libexec/owlstay/pmset; do
+    [ -e "$purge/$kept" ] || fail "purge took $kept, which is not Owlstay's own"
+done
+echo "postrm: purge took back the rule and the copies setup made, and nothing else"
 echo "package test passed"

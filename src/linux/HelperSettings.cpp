@@ -38,7 +38,7 @@ std::string holderBesideSelf() {
         return "";
     }
     std::string folder(target, static_cast<std::size_t>(n));
-    folder.erase(folder.rfind('/'));
+    folder.erase(folder.rfind('/')); // also drops " (deleted)" when a package update replaced this file
     if (folder.ends_with("/Contents/MacOS")) {
         folder.replace(folder.size() - 5, 5, "Helpers");
     }

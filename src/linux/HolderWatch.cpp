@@ -70,7 +70,7 @@ bool appRuns(pid_t pid) {
 struct ActingAs {
     bool changed = false;
     explicit ActingAs(const HolderOwner& owner) {
-        if (::geteuid() == 0 && owner.uid != 0 && owner.gid != static_cast<gid_t>(-1)) {
+        if (::geteuid() == 0 && owner.uid != 0) {
             ::setfsgid(owner.gid);
             ::setfsuid(owner.uid);
             changed = true;
@@ -102,8 +102,10 @@ HolderOwner ownerFor(uid_t uid, const std::string& home) {
         owner.log = paths.log;
         return owner;
     }
+    // Their group as their home has it; where that says nothing, no group's rights at all.
     struct stat st {};
-    owner.gid = ::stat(home.c_str(), &st) == 0 && st.st_uid == uid ? st.st_gid : static_cast<gid_t>(-1);
+    constexpr gid_t noGroup = 65534;
+    owner.gid = ::stat(home.c_str(), &st) == 0 && st.st_uid == uid ? st.st_gid : noGroup;
     // Their environment is not ours to know: the places a session of theirs uses by default.
     const PathSet paths =
         computePaths(hostLayout(), home, [](std::string_view) { return std::optional<std::string>(); });

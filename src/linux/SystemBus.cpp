@@ -508,7 +508,7 @@ BusMessage SystemBus::call(const std::string& destinationName, const std::string
         if (broken_ || !fill(deadline)) {
             return failed("org.freedesktop.DBus.Error.Disconnected", "the system bus went away");
         }
-        if (Clock::now() >= deadline && in_.size() < 16) {
+        if (Clock::now() >= deadline) {
             return failed("org.freedesktop.DBus.Error.Timeout", "no answer from " + destinationName +
                                                                     " within " +
                                                                     std::to_string(timeout.count()) + " ms");
