@@ -38,8 +38,15 @@ protected:
             fs::create_directories(dir / folder);
         }
         ::setenv("DBUS_SYSTEM_BUS_ADDRESS", address.c_str(), 1);
+        // Open to every user, as a system bus is, so a process of another user can be on it too.
+        test::writeFile(dir / "bus.conf", "<busconfig><type>session</type><listen>" + address +
+                                              "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                                              "<allow user=\"*\"/><allow own=\"*\"/><allow "
+                                              "send_destination=\"*\"/><allow receive_type=\"*\"/>"
+                                              "</policy></busconfig>\n");
+        ::chmod((dir / "").c_str(), 0755);
         bus = std::make_unique<test::ChildProcess>(
-            "/usr/bin/dbus-daemon", std::vector<std::string>{"--session", "--nofork", "--address=" + address},
+            "/usr/bin/dbus-daemon", std::vector<std::string>{"--config-file=" + dir / "bus.conf", "--nofork"},
             std::map<std::string, std::optional<std::string>>{});
         ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "bus"); }));
         startLogind();
@@ -294,16 +301,34 @@ TEST_F(Holder, ThePmsetHelperSwitchesWithTheRealHolderAndSignalsNothingElse) {
     ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
     EXPECT_TRUE(test::eventually([&] { return listed().empty(); }));
 
-    // Forged: the record names another program of the same user, alive at the recorded time.
-    test::ChildProcess other("/bin/sleep", {"60"}, {});
-    const auto stat = readProcStat(other.pid());
-    ASSERT_TRUE(stat);
-    test::writeFile(folder + "/holder", holderRecordText({other.pid(), stat->startTime}));
-    test::ChildProcess reading("/bin/sh", {"-c", "exec \"$0\" -g >\"$1\"", OWL_PMSET, dir / "reading"}, env);
-    EXPECT_EQ(reading.wait(10s), 0);
-    EXPECT_EQ(test::readFile(dir / "reading"), "System-wide power settings:\n SleepDisabled\t\t0\n");
-    ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
-    EXPECT_FALSE(other.wait(300ms)) << "never signalled";
+    // Forged: the record names another program of the same user, or (where this test may start one)
+    // a process of another user running the holder program itself; each alive at the recorded time.
+    struct Forged {
+        const char* name;
+        std::string program;
+        std::vector<std::string> arguments;
+    };
+    std::vector<Forged> forged{{"another program of the user", "/bin/sleep", {"60"}}};
+    if (::geteuid() == 0 && fs::exists("/usr/bin/setpriv")) {
+        forged.push_back({"another user's holder",
+                          "/usr/bin/setpriv",
+                          {"--reuid=nobody", "--regid=nogroup", "--clear-groups", OWL_HOLDER, folder}});
+    }
+    for (const Forged& f : forged) {
+        SCOPED_TRACE(f.name);
+        test::ChildProcess other(f.program, f.arguments, env);
+        ASSERT_TRUE(test::eventually(
+            [&] { return readProcCommandLine(other.pid()) != readProcCommandLine(::getpid()); }));
+        const auto stat = readProcStat(other.pid());
+        ASSERT_TRUE(stat);
+        test::writeFile(folder + "/holder", holderRecordText({other.pid(), stat->startTime}));
+        test::ChildProcess reading("/bin/sh", {"-c", "exec \"$0\" -g >\"$1\"", OWL_PMSET, dir / "reading"},
+                                   env);
+        EXPECT_EQ(reading.wait(10s), 0);
+        EXPECT_EQ(test::readFile(dir / "reading"), "System-wide power settings:\n SleepDisabled\t\t0\n");
+        ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
+        EXPECT_FALSE(other.wait(300ms)) << "never signalled";
+    }
 }
 
 } // namespace
