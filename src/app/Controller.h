@@ -11,6 +11,7 @@
 #include "platform/Inhibitors.h"
 #include "platform/Loop.h"
 #include "platform/Platform.h"
+#include "system/SleepControl.h"
 #include "ui/Hotkey.h"
 #include "ui/Hud.h"
 #include "ui/MenuHost.h"
@@ -191,7 +192,7 @@ private:
     // Switching.
     bool refusedByGuard(std::string_view via);
     void runSwitch(const SwitchRequest& request);
-    void finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded);
+    void finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, QuietSwitch result);
     void applySwitch(const SwitchRequest& request, const std::optional<Lid>& lid, bool prompted);
     void setTimer(std::optional<double> until, std::optional<int> hours);
     // Removes the hold files, or only those begun before writtenBefore, and forgets the holds.

@@ -23,7 +23,7 @@ void Controller::startRestore() {
         const std::optional<EnabledMarker> marker = Prefs::enabledMarker(prefs);
         const std::optional<double> until = Prefs::awakeUntil(prefs);
         const bool leftOver = leftOnAtLaunch(sleepDisabled, marker, until, clock.now(), bootTime(power));
-        const bool restored = leftOver && sleep.pmsetWithSudo(false, "launch");
+        const bool restored = leftOver && sleep.pmsetWithSudo(false, "launch") == QuietSwitch::done;
         loop.post([self, restored, leftOver] {
             if (Controller* controller = *self) {
                 controller->finishRestore(restored, leftOver);
@@ -55,12 +55,15 @@ void Controller::restoreSleep(bool promptAllowed) {
         log("quit: disablesleep stays 1, it was set outside " + std::string(Names::display));
         return;
     }
-    bool restored = parts_.sleep.pmsetWithSudo(false, "quit");
-    if (!restored && promptAllowed) {
+    const QuietSwitch quiet = parts_.sleep.pmsetWithSudo(false, "quit");
+    bool restored = quiet == QuietSwitch::done;
+    if (quiet == QuietSwitch::needsPassword && promptAllowed) {
         restored = parts_.sleep.pmsetAsAdmin(false, "quit");
     }
     if (!restored) {
-        log("quit: lid sleep stays off, sudo wants a password");
+        log(quiet == QuietSwitch::failed
+                ? "quit: lid sleep stays off, the session's own inhibitor would not end"
+                : "quit: lid sleep stays off, sudo wants a password");
         return;
     }
     log("quit: disablesleep -> 0, normal sleep is back");

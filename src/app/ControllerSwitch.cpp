@@ -139,23 +139,36 @@ void Controller::runSwitch(const SwitchRequest& asked) {
             sleep.beforeSleep(owl::reasonText(*request.reason), request.battery, lid && lid->closed,
                               beforeSleepLimit);
         }
-        const bool succeeded = sleep.pmsetWithSudo(request.turnOn, request.via);
-        loop.post([self, request, lid, succeeded] {
+        const QuietSwitch result = sleep.pmsetWithSudo(request.turnOn, request.via);
+        loop.post([self, request, lid, result] {
             if (Controller* controller = *self) {
-                controller->finishSwitch(request, lid, succeeded);
+                controller->finishSwitch(request, lid, result);
             }
         });
     });
 }
 
-void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, bool succeeded) {
+void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> lid, QuietSwitch result) {
     inFlight_.reset();
-    if (succeeded) {
+    if (result == QuietSwitch::done) {
         busy_ = false;
         applySwitch(request, lid, false);
         return;
     }
     removeHoldFiles(request.ended);
+    if (result == QuietSwitch::failed) {
+        // The session's own holder would not end. Root's switch cannot end it either, so no prompt: the
+        // state stays as it is, said so, and the next switch or poll tries again.
+        log(request.via + ": the session's own inhibitor would not end, so it stays awake");
+        busy_ = false;
+        if (request.reason) {
+            autoOffFailed_ = true;
+        } else {
+            hud_.show(Copy::stillAwakeTitle, Copy::ownEndFailed, true, true, promptedSeconds);
+        }
+        requestPoll();
+        return;
+    }
     if (request.reason && lid && lid->closed) {
         // Nobody can answer a prompt with the lid shut.
         log(request.via +

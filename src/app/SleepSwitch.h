@@ -1,6 +1,7 @@
 #pragma once
 
 #include "logic/Lid.h"
+#include "system/SleepControl.h"
 
 #include <optional>
 #include <string_view>
@@ -16,8 +17,8 @@ public:
     virtual std::optional<bool> readSleepDisabled() = 0;
     // The lid; absent without one or when unreadable.
     virtual std::optional<Lid> readLid() = 0;
-    // Switches the setting through the password-free rule; label starts the failure line.
-    virtual bool pmsetWithSudo(bool on, std::string_view label) = 0;
+    // Switches the setting without a prompt (the own switch, else the rule); label starts the failure line.
+    virtual QuietSwitch pmsetWithSudo(bool on, std::string_view label) = 0;
     // Switches it through the administrator prompt; main thread, returns once answered.
     virtual bool pmsetAsAdmin(bool on, std::string_view label) = 0;
     // Puts the machine to sleep now.

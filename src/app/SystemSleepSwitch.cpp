@@ -13,7 +13,7 @@ std::optional<Lid> SystemSleepSwitch::readLid() {
     return owl::readLid(tools_);
 }
 
-bool SystemSleepSwitch::pmsetWithSudo(bool on, std::string_view label) {
+QuietSwitch SystemSleepSwitch::pmsetWithSudo(bool on, std::string_view label) {
     return owl::pmsetWithSudo(tools_, on, label);
 }
 

@@ -15,7 +15,7 @@ public:
 
     std::optional<bool> readSleepDisabled() override;
     std::optional<Lid> readLid() override;
-    bool pmsetWithSudo(bool on, std::string_view label) override;
+    QuietSwitch pmsetWithSudo(bool on, std::string_view label) override;
     bool pmsetAsAdmin(bool on, std::string_view label) override;
     void sleepNow(std::string_view label) override;
     void displayOff() override;

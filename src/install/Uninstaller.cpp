@@ -95,7 +95,7 @@ bool Uninstaller::run() {
 
     UninstallPlan plan;
     // The password-free switch first; the script switches back only when it fails.
-    plan.turnOff = found.sleepOffByApp && !pmsetWithSudo(tools_, false, "uninstall");
+    plan.turnOff = found.sleepOffByApp && pmsetWithSudo(tools_, false, "uninstall") != QuietSwitch::done;
     if (found.removeRule) {
         plan.ruleUser = setting_.loginName;
     }

@@ -30,7 +30,9 @@ public:
 
     std::optional<bool> readSleepDisabled() override;
     std::optional<Lid> readLid() override;
-    bool pmsetWithSudo(bool on, std::string_view label) override { return helpers_.pmsetWithSudo(on, label); }
+    QuietSwitch pmsetWithSudo(bool on, std::string_view label) override {
+        return helpers_.pmsetWithSudo(on, label);
+    }
     bool pmsetAsAdmin(bool on, std::string_view label) override { return helpers_.pmsetAsAdmin(on, label); }
     void sleepNow(std::string_view label) override { helpers_.sleepNow(label); }
     void displayOff() override { helpers_.displayOff(); }

@@ -35,30 +35,32 @@ std::optional<Lid> readLid(const ToolTable& tools) {
     return lidFromRegistry(registryListing(tools).output);
 }
 
-bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
+QuietSwitch pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label) {
     RunResult own;
     if (tools.ownSwitch) {
         // No password where the session may hold the machine awake itself; the rule otherwise.
         own = run(tools.path("pmset-read"), {"-a", "disablesleep", disableValue(on)});
         if (own.status == 0) {
-            return true;
+            return QuietSwitch::done;
         }
         if (own.status != Statuses::pmsetNeedsRoot) {
             log(std::string(label) + ": pmset failed (" + std::to_string(own.status) + "): " + own.output);
-            return false;
+            // The session's own holder would not end: root's switch ends only root's, so asking for a
+            // password could only make it look ended.
+            return on ? QuietSwitch::needsPassword : QuietSwitch::failed;
         }
     }
     const RunResult result =
         run(tools.path("sudo"), {"-n", tools.path("pmset"), "-a", "disablesleep", disableValue(on)});
     if (result.status == 0) {
-        return true;
+        return QuietSwitch::done;
     }
     if (!own.output.empty()) {
         log(std::string(label) + ": " + own.output);
     }
     log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) +
         "): " + result.output);
-    return false;
+    return QuietSwitch::needsPassword;
 }
 
 std::string pmsetCommand(const ToolTable& tools, bool on) {

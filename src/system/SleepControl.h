@@ -23,10 +23,15 @@ std::optional<bool> readSleepDisabled(const ToolTable& tools);
 // The lid from the registry listing; absent on a machine without one or when it cannot be read.
 std::optional<Lid> readLid(const ToolTable& tools);
 
+// How a switch made without a prompt ended: done; not done, where the password prompt may still do it;
+// or failed where no prompt can help: the session's own inhibitor would not end, and root's switch
+// cannot end it either.
+enum class QuietSwitch { done, needsPassword, failed };
+
 // Switches disablesleep to 1 (on) or 0: where the tools allow it first as the user (an own inhibitor,
 // no password), else through sudo -n and the password-free rule. A refusal is logged as
 // label + ": sudo -n pmset failed (STATUS): OUTPUT", after what the user's own switch said.
-bool pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label);
+QuietSwitch pmsetWithSudo(const ToolTable& tools, bool on, std::string_view label);
 
 // The administrator command that switches disablesleep, character for character the one the sudoers
 // rule allows.

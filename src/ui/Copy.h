@@ -109,6 +109,9 @@ std::string batteryWontSleep(int percent);
 inline constexpr std::string_view needsSetup =
     "Timers and low-battery sleep need setup first. Choose Set up… in the menu.";
 inline constexpr std::string_view refusedTitle = "Not staying awake";
+inline constexpr std::string_view stillAwakeTitle = "Still awake";
+inline constexpr std::string_view ownEndFailed =
+    "Owlstay couldn’t let go of keeping this computer awake. The log says why; try again.";
 std::string refusedBattery(int percent);
 inline constexpr std::string_view refusedUnplugged =
     "It’s on battery, and you asked it to sleep when unplugged. Plug in to stay awake.";

@@ -87,6 +87,22 @@ TEST_F(ControllerQuit, QuitRestoresSleepWithThePromptOnlyFromTheMenu) {
     }
 }
 
+TEST_F(ControllerQuit, QuitSaysSoWhenTheOwnHolderWillNotEndAndAsksForNoPassword) {
+    launch();
+    switchOn();
+    machine.ownEndFails = true;
+    takeLog();
+    takeCalls();
+    controller->quit();
+    EXPECT_EQ(takeCalls(), (Lines{"sudo 0 quit", "sudo 0 quit"})) << "no admin prompt";
+    const Lines lines = takeLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "quit: lid sleep stays off, the session's own inhibitor would not end"),
+              lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "quit: lid sleep stays off, sudo wants a password"),
+              lines.end());
+}
+
 TEST_F(ControllerQuit, QuitLeavesAloneWhatItDidNotSwitchOn) {
     launch();
     machine.disabled = true; // switched on by hand, no marker

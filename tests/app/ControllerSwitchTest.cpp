@@ -172,6 +172,31 @@ TEST_F(ControllerSwitch, FallsBackToThePromptWithoutTheRule) {
     EXPECT_FALSE(loggedStarting("menu: disablesleep -> 0"));
 }
 
+// The session's own holder will not end: root's switch could only make it look ended, so no prompt;
+// the state stays, and the menu's switch says so.
+TEST_F(ControllerSwitch, AnOwnHolderThatWillNotEndIsReportedAndKeptNeverHandedToThePrompt) {
+    launch();
+    switchOn();
+    takeNotices();
+    takeCalls();
+    machine.ownEndFails = true;
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 0 menu"}) << "no admin prompt";
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_FALSE(controller->busy());
+    EXPECT_TRUE(loggedStarting("menu: the session's own inhibitor would not end, so it stays awake"));
+    EXPECT_FALSE(loggedStarting("menu: disablesleep -> 0"));
+    EXPECT_EQ(takeNotices(),
+              Lines{"Still awake | Owlstay couldn’t let go of keeping this computer awake. The "
+                    "log says why; try again."});
+
+    machine.ownEndFails = false;
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(controller->awake(), false) << "once it ends, it is off";
+}
+
 TEST_F(ControllerSwitch, ASwitchOnThatNothingAllowsBeforeSetupSaysWhyAndOpensSetup) {
     machine.ruleWorks = false;
     machine.promptAnswered = false;

@@ -15,12 +15,15 @@ public:
         return readable ? std::optional<bool>(disabled) : std::nullopt;
     }
     std::optional<Lid> readLid() override { return lid; }
-    bool pmsetWithSudo(bool on, std::string_view label) override {
+    QuietSwitch pmsetWithSudo(bool on, std::string_view label) override {
         calls.push_back("sudo " + std::string(on ? "1 " : "0 ") + std::string(label));
+        if (ownEndFails && !on) {
+            return QuietSwitch::failed;
+        }
         if (ruleWorks) {
             disabled = on;
         }
-        return ruleWorks;
+        return ruleWorks ? QuietSwitch::done : QuietSwitch::needsPassword;
     }
     bool pmsetAsAdmin(bool on, std::string_view label) override {
         calls.push_back("admin " + std::string(on ? "1 " : "0 ") + std::string(label));
@@ -42,6 +45,7 @@ public:
     bool readable = true;
     std::optional<Lid> lid = Lid{false, true};
     bool ruleWorks = true;
+    bool ownEndFails = false; // the session's own holder will not end: no prompt can help
     bool promptAnswered = true;
     std::vector<std::string> calls;
 };

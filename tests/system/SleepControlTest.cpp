@@ -87,15 +87,15 @@ TEST(SleepControl, ReadLidParsesTheRegistryListing) {
 TEST(SleepControl, PmsetWithSudoRunsTheRuleCommandAndLogsARefusal) {
     ScriptedTools tools;
     test::LogRecorder recorder;
-    EXPECT_TRUE(pmsetWithSudo(tools.tools, true, "menu"));
+    EXPECT_EQ(pmsetWithSudo(tools.tools, true, "menu"), QuietSwitch::done);
     EXPECT_EQ(tools.calls(), "sudo -n " + tools.path("pmset") + " -a disablesleep 1\n");
     EXPECT_TRUE(recorder.lines().empty());
 
     tools.prints("sudo", "sudo: a password is required\n");
     tools.exits("sudo", 1);
-    EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "quit"));
+    EXPECT_EQ(pmsetWithSudo(tools.tools, false, "quit"), QuietSwitch::needsPassword);
     tools.remove("sudo");
-    EXPECT_FALSE(pmsetWithSudo(tools.tools, false, "launch"));
+    EXPECT_EQ(pmsetWithSudo(tools.tools, false, "launch"), QuietSwitch::needsPassword);
     EXPECT_EQ(recorder.lines(),
               (std::vector<std::string>{
                   "quit: sudo -n pmset failed (1): sudo: a password is required",
@@ -104,32 +104,52 @@ TEST(SleepControl, PmsetWithSudoRunsTheRuleCommandAndLogsARefusal) {
 }
 
 TEST(SleepControl, WhereTheUserMaySwitchItselfSudoIsAskedOnlyWhenPmsetSaysSo) {
+    using Q = QuietSwitch;
     const struct {
+        bool on;
         int ownStatus;
         int sudoStatus;
-        bool expected;
+        QuietSwitch expected;
         std::string calls;
         std::vector<std::string> log;
     } cases[] = {
-        {0, 0, true, "pmset-read -a disablesleep 1\n", {}},
-        {Statuses::pmsetNeedsRoot, 0, true, "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n", {}},
-        {Statuses::pmsetNeedsRoot, 1, false, "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n",
+        {true, 0, 0, Q::done, "pmset-read -a disablesleep 1\n", {}},
+        {true,
+         Statuses::pmsetNeedsRoot,
+         0,
+         Q::done,
+         "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n",
+         {}},
+        {true,
+         Statuses::pmsetNeedsRoot,
+         1,
+         Q::needsPassword,
+         "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n",
          {"menu: own said no", "menu: sudo -n pmset failed (1): own said no"}},
-        // Any other failure is the switch's own, which sudo would not mend.
-        {1, 0, false, "pmset-read -a disablesleep 1\n", {"menu: pmset failed (1): own said no"}},
+        // Any other failure is the switch's own, which sudo would not mend; the prompt may still take
+        // root's holder on.
+        {true,
+         1,
+         0,
+         Q::needsPassword,
+         "pmset-read -a disablesleep 1\n",
+         {"menu: pmset failed (1): own said no"}},
+        // An own holder that will not end: root's switch ends only root's, so nothing more is tried.
+        {false, 1, 0, Q::failed, "pmset-read -a disablesleep 0\n", {"menu: pmset failed (1): own said no"}},
     };
     for (const auto& c : cases) {
         ScriptedTools tools;
         test::writeFile(tools.dir / "pmset-read",
                         "#!/bin/sh\nprintf '%s\\n' \"pmset-read $*\" >> \"$(dirname \"$0\")/calls\"\n"
-                        "echo own said no\nexit " + std::to_string(c.ownStatus) + "\n");
+                        "echo own said no\nexit " +
+                            std::to_string(c.ownStatus) + "\n");
         ::chmod((tools.dir / "pmset-read").c_str(), 0755);
         tools.tools.paths["pmset-read"] = tools.dir / "pmset-read";
         tools.tools.ownSwitch = true;
         tools.prints("sudo", "own said no\n");
         tools.exits("sudo", c.sudoStatus);
         test::LogRecorder recorder;
-        EXPECT_EQ(pmsetWithSudo(tools.tools, true, "menu"), c.expected) << c.ownStatus;
+        EXPECT_EQ(pmsetWithSudo(tools.tools, c.on, "menu"), c.expected) << c.ownStatus << " " << c.on;
         std::string calls = c.calls;
         if (const auto at = calls.find("PMSET"); at != std::string::npos) {
             calls.replace(at, 5, tools.path("pmset"));
