@@ -97,6 +97,15 @@ RunResult SetupChecks::checkRule() {
     // -l with a command only asks whether sudo would allow it; nothing is switched.
     RunResult result =
         run(tools_.path("sudo"), {"-n", "-l", tools_.path("pmset"), "-a", "disablesleep", "1"});
+    if (result.status == 0 && tools_.ownSwitch) {
+        // The root helper keeps awake through the holder beside it; a helper an older setup put in place
+        // has none, and only setup can add it.
+        const std::string helper = tools_.path("pmset");
+        const std::string holder = helper.substr(0, helper.rfind('/') + 1) + "owlstay-holder";
+        if (::access(holder.c_str(), X_OK) != 0) {
+            result = {1, "the rule works, but " + holder + " is missing beside the helper it names"};
+        }
+    }
     ruleAnswer_ = result.status == 0;
     ruleCheckedAt_ = clock_.uptime();
     return result;

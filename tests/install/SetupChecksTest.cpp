@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace owl {
 namespace {
 
@@ -18,7 +20,7 @@ TEST(SetupChecks, RuleAnswerIsKeptForTwoSecondsOfUptime) {
     world.clock.up += 1.9;
     EXPECT_TRUE(world.checks->ruleWorks()) << "within 2 s the first answer stands";
     ASSERT_EQ(world.sudoCalls().size(), 1u);
-    EXPECT_EQ(world.sudoCalls()[0], "-n -l /usr/local/libexec/owlstay/pmset -a disablesleep 1");
+    EXPECT_EQ(world.sudoCalls()[0], "-n -l " + world.tools.path("pmset") + " -a disablesleep 1");
 
     world.clock.up += 0.1;
     EXPECT_FALSE(world.checks->ruleWorks());
@@ -30,6 +32,19 @@ TEST(SetupChecks, RuleAnswerIsKeptForTwoSecondsOfUptime) {
     EXPECT_EQ(fresh.status, 0);
     EXPECT_TRUE(world.checks->ruleWorks());
     EXPECT_EQ(world.sudoCalls().size(), 3u);
+}
+
+// A root helper an older setup installed has no holder beside it: the rule alone cannot keep awake,
+// so setup is offered again, and says why.
+TEST(SetupChecks, ARuleWhoseHelperHasNoHolderBesideItDoesNotCount) {
+    SetupWorld world;
+    world.sudoAnswers(0);
+    std::filesystem::remove(world.dir / "libexec/owlstay/owlstay-holder");
+    const RunResult check = world.checks->checkRule();
+    EXPECT_EQ(check.status, 1);
+    EXPECT_EQ(check.output, "the rule works, but " + world.dir / "libexec/owlstay/owlstay-holder" +
+                                " is missing beside the helper it names");
+    EXPECT_FALSE(world.checks->ruleWorks());
 }
 
 TEST(SetupChecks, ASudoThatCannotStartMeansNoRule) {

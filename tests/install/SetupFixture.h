@@ -38,6 +38,11 @@ public:
                                           "/sudo-status 2>/dev/null || echo 1)\"\n");
         ::chmod((dir / "tools/sudo").c_str(), 0755);
         tools = withDryTools(linuxTools(dir / "Owlstay.app"), dir / "tools");
+        // The root helper the rule names, with the holder beside it, as setup leaves them.
+        tools.paths["pmset"] = dir / "libexec/owlstay/pmset";
+        std::filesystem::create_directories(dir / "libexec/owlstay");
+        writeFile(dir / "libexec/owlstay/owlstay-holder", "#!/bin/sh\n");
+        ::chmod((dir / "libexec/owlstay/owlstay-holder").c_str(), 0755);
         paths = setupPathsFor(dir / "Owlstay.app", true);
         paths.command = dir / "bin/owlstay";
         paths.userCommand = dir / "home/.local/bin/owlstay";
