@@ -203,8 +203,8 @@ labels+=("$floor_label")
 pids+=("$floor_pid")
 logs+=("")
 
-# The holder against a real logind, beside systemd-inhibit waiting on a sleep. It is told to wait an
-# hour before it looks for an app or a hold of its user, which it would otherwise miss here.
+# The holder against a real logind, beside systemd-inhibit waiting on a sleep. A hold bound to this
+# script keeps it, looking every 10 s as it does for users.
 real_note=
 if ! private_logind_list >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] && [ -x /usr/lib/systemd/systemd-logind ]; then
     mkdir -p "$root/real-logind"
@@ -212,8 +212,10 @@ if ! private_logind_list >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ] && [ -x /usr/li
     children+=("$private_bus_pid" "$private_polkit_pid" "$private_logind_pid")
 fi
 if private_logind_list >/dev/null 2>&1; then
-    mkdir -p "$root/real-holder/home"
-    OWL_DRY_SLEEP=1 OWL_HOLDER_QUIET_MS=3600000 HOME=$root/real-holder/home XDG_STATE_HOME=$root/real-holder/state \
+    mkdir -p "$root/real-holder/home" "$root/real-holder/support/holds"
+    printf '{"id":"bench","name":"bench","pid":%d,"since":%d}\n' "$$" "$(date +%s)" \
+        >"$root/real-holder/support/holds/bench.json"
+    OWL_DRY_SLEEP=1 HOME=$root/real-holder/home XDG_STATE_HOME=$root/real-holder/state \
         OWL_SUPPORT_DIR=$root/real-holder/support "$bundle/Contents/Helpers/owlstay-holder" "$root/real-holder" &
     children+=("$!")
     labels+=("holder: ours, real logind")
