@@ -67,7 +67,7 @@ HelperSettings helperSettings(const EnvLookup& env) {
     s.user = ::getuid();
     // The installed pmset runs as root through sudo or pkexec; an environment that slipped through
     // them must never choose what root runs or where it writes.
-    const bool elevated = env("SUDO_UID").has_value() || env("PKEXEC_UID").has_value();
+    const bool elevated = elevatedBy(env);
     s.asker =
         !elevated ? s.user : parseUid(env("PKEXEC_UID")).value_or(parseUid(env("SUDO_UID")).value_or(s.user));
     if (!elevated && ::geteuid() == ::getuid()) {

@@ -2,6 +2,7 @@
 
 #include "agent/AtomicWrite.h"
 #include "agent/HoldsStore.h"
+#include "base/Environment.h"
 #include "base/Names.h"
 #include "base/Paths.h"
 #include "linux/SleepHolder.h"
@@ -174,8 +175,7 @@ void tellOwner(const HolderOwner& owner, const std::string& message) {
 HolderPatience holderPatience() {
     HolderPatience patience;
     const char* quiet = std::getenv("OWL_HOLDER_QUIET_MS");
-    const bool elevated = std::getenv("SUDO_UID") != nullptr || std::getenv("PKEXEC_UID") != nullptr;
-    if (quiet == nullptr || elevated || !testMode()) {
+    if (quiet == nullptr || elevatedBy(processEnv) || !testMode()) {
         return patience;
     }
     long ms = 0;

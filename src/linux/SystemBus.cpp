@@ -1,5 +1,7 @@
 #include "linux/SystemBus.h"
 
+#include "base/Environment.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -120,16 +122,9 @@ public:
     bool value(char type, BusMessage& message, std::vector<std::uint32_t>* fdIndexes) {
         switch (type) {
         case 's':
-        case 'o': {
-            auto s = string();
-            if (!s) {
-                return false;
-            }
-            message.strings.push_back(std::move(*s));
-            return true;
-        }
+        case 'o':
         case 'g': {
-            auto s = signatureText();
+            auto s = type == 'g' ? signatureText() : string();
             if (!s) {
                 return false;
             }
@@ -204,8 +199,7 @@ SystemBus::~SystemBus() {
 std::string SystemBus::socketPath() {
     // Like the bus libraries: a process that gained rights ignores what its caller's environment says.
     const char* address = ::secure_getenv("DBUS_SYSTEM_BUS_ADDRESS");
-    const bool elevated = ::getenv("SUDO_UID") != nullptr || ::getenv("PKEXEC_UID") != nullptr;
-    if (address != nullptr && !elevated) {
+    if (address != nullptr && !elevatedBy(processEnv)) {
         std::string_view rest = address;
         while (!rest.empty()) {
             const auto end = rest.find(';');
