@@ -117,17 +117,6 @@ std::optional<std::string> linkBundle(const std::string& bundle, const std::stri
     return std::nullopt;
 }
 
-// Saves script for the user to run through sudo: private to the user, in the support folder, put
-// in place whole by a rename, so nothing planted at its name is opened or run.
-std::optional<std::string> saveScript(const std::string& path, const std::string& script) {
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
-    if (const auto failed = writeAtomically(path, "#!/bin/sh\n" + script + "\n", privateFileMode)) {
-        return "cannot write " + path + ": " + *failed;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 Installer::Outcome Installer::installOwn(bool tool) {

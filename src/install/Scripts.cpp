@@ -1,9 +1,12 @@
 #include "install/Scripts.h"
 
+#include "agent/AtomicWrite.h"
 #include "base/ShellQuote.h"
 #include "install/Sudoers.h"
 #include "system/SleepControl.h"
 #include "system/ToolTable.h"
+
+#include <filesystem>
 
 namespace owl {
 
@@ -80,6 +83,15 @@ std::optional<std::string> uninstallScript(const UninstallPlan& plan, const Tool
                            " 2>/dev/null || :; }");
     }
     return script(commands);
+}
+
+std::optional<std::string> saveScript(const std::string& path, const std::string& script) {
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), error);
+    if (const auto failed = writeAtomically(path, "#!/bin/sh\n" + script + "\n", privateFileMode)) {
+        return "cannot write " + path + ": " + *failed;
+    }
+    return std::nullopt;
 }
 
 } // namespace owl

@@ -16,4 +16,8 @@ std::optional<std::string> installScript(const InstallPlan& plan, const ToolTabl
 // The same for removing what setup installed.
 std::optional<std::string> uninstallScript(const UninstallPlan& plan, const ToolTable& tools);
 
+// Saves script at path for the user to run through sudo, private to the user and put in place whole,
+// so nothing planted at its name is opened or run; the reason when it cannot.
+std::optional<std::string> saveScript(const std::string& path, const std::string& script);
+
 } // namespace owl

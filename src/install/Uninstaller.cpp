@@ -9,9 +9,11 @@
 #include "logic/Packaged.h"
 #include "platform/Alerts.h"
 #include "platform/BundleFiles.h"
+#include "platform/Pasteboard.h"
 #include "system/Log.h"
 #include "system/Prefs.h"
 #include "system/SleepControl.h"
+#include "system/ToolTable.h"
 #include "ui/Copy.h"
 #include "ui/LoginSwitch.h"
 
@@ -36,11 +38,11 @@ struct Findings {
 
 } // namespace
 
-Uninstaller::Uninstaller(Alerts& alerts, AdminRunner& admin, PreferencesStore& preferences,
-                         LoginSwitch& login, BundleFiles& files, const ToolTable& tools,
-                         UninstallSetting setting)
-    : alerts_(alerts), admin_(admin), preferences_(preferences), login_(login), files_(files), tools_(tools),
-      setting_(std::move(setting)) {}
+Uninstaller::Uninstaller(Alerts& alerts, Pasteboard& pasteboard, AdminRunner& admin,
+                         PreferencesStore& preferences, LoginSwitch& login, BundleFiles& files,
+                         const ToolTable& tools, UninstallSetting setting)
+    : alerts_(alerts), pasteboard_(pasteboard), admin_(admin), preferences_(preferences), login_(login),
+      files_(files), tools_(tools), setting_(std::move(setting)) {}
 
 Alert uninstallConfirmation(const std::vector<std::string>& entries, bool turnsSleepBack, bool asksPassword) {
     Alert confirm;
@@ -94,8 +96,6 @@ bool Uninstaller::run() {
     }
 
     UninstallPlan plan;
-    // The password-free switch first; the script switches back only when it fails.
-    plan.turnOff = found.sleepOffByApp && pmsetWithSudo(tools_, false, "uninstall") != QuietSwitch::done;
     if (found.removeRule) {
         plan.ruleUser = setting_.loginName;
     }
@@ -105,8 +105,13 @@ bool Uninstaller::run() {
     }
     plan.sudoersFile = setting_.sudoers;
     plan.asRoot = true;
+    // Sleep goes back only once nothing can stop the rest: inside the script when there is one (root's
+    // holder can't be ended once the rule is gone), else through the password-free switch, which
+    // hands to the prompt only what needs a password.
+    plan.turnOff = found.sleepOffByApp &&
+                   (asksPassword || pmsetWithSudo(tools_, false, "uninstall") == QuietSwitch::needsPassword);
     if (const auto script = uninstallScript(plan, tools_)) {
-        if (const auto error = runAsAdmin(admin_, *script, setting_.testMode)) {
+        if (const auto error = runAsRoot(*script)) {
             log("uninstall stopped (" + std::to_string(error->number) + "): " + error->message);
             if (error->number != adminPromptCancelled) {
                 Alert failed;
@@ -116,6 +121,10 @@ bool Uninstaller::run() {
             }
             return false;
         }
+    }
+    // Root's switch ends only root's holder; the session's own goes without a password.
+    if (plan.turnOff && readSleepDisabled(tools_) == true) {
+        pmsetWithSudo(tools_, false, "uninstall");
     }
 
     if (userCommandThere && ::unlink(setting_.userCommand.c_str()) != 0) {
@@ -167,6 +176,50 @@ bool Uninstaller::run() {
     removed.emplace_back("app");
     log("uninstalled: " + joined(removed, ", "));
     return true;
+}
+
+std::optional<AdminError> Uninstaller::runAsRoot(const std::string& script) {
+    auto error = runAsAdmin(admin_, script, setting_.testMode);
+    if (!error || error->number != adminPromptUnavailable) {
+        return error;
+    }
+    log("uninstall: no password prompt here (" + error->message + "), offering the terminal");
+    return runInTerminal(script);
+}
+
+// Where no prompt can open, the user runs the same script through sudo; it removes itself as its last
+// step, so its absence says it ran to the end.
+std::optional<AdminError> Uninstaller::runInTerminal(const std::string& script) {
+    const std::string path = setting_.support + "/uninstall.sh";
+    if (const auto problem =
+            saveScript(path, script + "; " + tools_.path("rm") + " -f -- " + shellQuote(path))) {
+        return AdminError{-1, *problem};
+    }
+    const std::string command = shellWord(tools_.path("sudo")) + " sh " + shellWord(path);
+    Alert terminal;
+    terminal.message = std::string(Copy::noPromptTitle);
+    terminal.informative = std::string(Copy::uninstallNoPromptMessage) + "\n\n" + command;
+    terminal.buttons = {std::string(Copy::copyCommandButton), std::string(Copy::continueButton),
+                        std::string(Copy::cancel)};
+    terminal.style = Alert::Style::warning;
+    for (;;) {
+        const int answer = alerts_.run(terminal);
+        if (answer == 0) {
+            pasteboard_.setText(command);
+            terminal.informative = std::string(Copy::uninstallNoPromptMessage) + "\n\n" + command + "\n\n" +
+                                   std::string(Copy::copiedCommand);
+        } else if (answer == 1) {
+            struct stat saved {};
+            if (::lstat(path.c_str(), &saved) != 0 && errno == ENOENT) {
+                log("uninstall: the terminal command ran");
+                return std::nullopt;
+            }
+            terminal.informative = std::string(Copy::uninstallNotRunYet) + "\n\n" + command;
+        } else {
+            ::unlink(path.c_str());
+            return AdminError{adminPromptCancelled, "the terminal command was not run"};
+        }
+    }
 }
 
 } // namespace owl

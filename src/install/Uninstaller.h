@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/Paths.h"
+#include "platform/AdminError.h"
 #include "platform/Alerts.h"
 
 #include <string>
@@ -11,6 +12,7 @@ namespace owl {
 class AdminRunner;
 class BundleFiles;
 class LoginSwitch;
+class Pasteboard;
 class PreferencesStore;
 struct ToolTable;
 
@@ -27,19 +29,25 @@ struct UninstallSetting {
 };
 
 // Removes everything the app put on the machine after one confirmation: switches lid sleep back if
-// the app left it off, removes this account's rule line and the command (one administrator prompt),
-// turns open at login off, forgets the settings and moves the app to the Trash. Main thread only.
+// the app left it off, removes this account's rule line and the command (one administrator prompt,
+// or a command for a terminal where no prompt can open), turns open at login off, forgets the
+// settings and moves the app to the Trash. Sleep goes back only once the rest is sure to follow.
+// Main thread only.
 class Uninstaller {
 public:
-    Uninstaller(Alerts& alerts, AdminRunner& admin, PreferencesStore& preferences, LoginSwitch& login,
-                BundleFiles& files, const ToolTable& tools, UninstallSetting setting);
+    Uninstaller(Alerts& alerts, Pasteboard& pasteboard, AdminRunner& admin, PreferencesStore& preferences,
+                LoginSwitch& login, BundleFiles& files, const ToolTable& tools, UninstallSetting setting);
 
     // True when the app has been uninstalled and must now terminate without restoring sleep again;
     // false when the user cancelled or a step stopped it (nothing after that step was done).
     bool run();
 
 private:
+    std::optional<AdminError> runAsRoot(const std::string& script);
+    std::optional<AdminError> runInTerminal(const std::string& script);
+
     Alerts& alerts_;
+    Pasteboard& pasteboard_;
     AdminRunner& admin_;
     PreferencesStore& preferences_;
     LoginSwitch& login_;

@@ -143,7 +143,7 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     const std::optional<std::string> installedPmsetHelper =
         hostSetupPaths(shell.bundlePath()).pmsetHelperSource ? std::optional(tools.path("pmset"))
                                                              : std::nullopt;
-    Uninstaller uninstaller(roles.alerts, admin, preferences, loginItem, bundleFiles, tools,
+    Uninstaller uninstaller(roles.alerts, roles.pasteboard, admin, preferences, loginItem, bundleFiles, tools,
                             UninstallSetting{loginName(), Paths::sudoers(), Paths::command(),
                                              Paths::support(), testMode(), installedPmsetHelper});
     Pasteboard& pasteboard = roles.pasteboard;

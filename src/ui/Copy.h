@@ -225,6 +225,13 @@ inline constexpr LayoutText passwordOnce{"macOS asks for your password once.",
 inline constexpr std::string_view uninstallButton = "Uninstall";
 inline constexpr std::string_view cancel = "Cancel";
 std::string uninstallFailed(std::string_view detail);
+// Uninstall where no password prompt can open: the same removal runs from a terminal.
+inline constexpr std::string_view uninstallNoPromptMessage =
+    "No authentication agent is running in this session, so the system can’t ask for your password. "
+    "Run this once in a terminal, then choose Continue; nothing is changed until it has run:";
+inline constexpr std::string_view uninstallNotRunYet =
+    "The command hasn’t finished yet. Run it in a terminal and enter your password, then choose Continue.";
+inline constexpr std::string_view continueButton = "Continue";
 
 // About window.
 std::string aboutVersion(std::string_view version);

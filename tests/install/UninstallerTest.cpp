@@ -11,6 +11,7 @@
 #include "tests/support/FakeAdminRunner.h"
 #include "tests/support/FakeAlerts.h"
 #include "tests/support/FakeLoginSwitch.h"
+#include "tests/support/FakePasteboard.h"
 #include "tests/support/FakePreferences.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/ShellAdminRunner.h"
@@ -88,7 +89,7 @@ protected:
 
     bool uninstall(AdminRunner& admin) {
         LinuxBundleFiles files(bundle, dir / "data");
-        Uninstaller uninstaller(alerts, admin, preferences, login, files, tools, setting);
+        Uninstaller uninstaller(alerts, pasteboard, admin, preferences, login, files, tools, setting);
         return uninstaller.run();
     }
     bool uninstall() { return uninstall(admin); }
@@ -119,6 +120,7 @@ protected:
     }
     ToolTable tools = linuxTools(bundle);
     test::FakeAlerts alerts;
+    test::FakePasteboard pasteboard;
     test::ShellAdminRunner admin;
     test::FakePreferences preferences;
     test::FakeLoginSwitch login;
@@ -191,7 +193,7 @@ TEST_F(UninstallerTest, RuleToolAndLoginItemGoWithOnePrompt) {
                               ", login item, settings, app");
 }
 
-TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackThroughTheRuleFirst) {
+TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackInsideTheScriptThatRemovesTheRule) {
     if (!requireRoot()) {
         GTEST_SKIP() << "the script installs root-owned files";
     }
@@ -204,9 +206,11 @@ TEST_F(UninstallerTest, SleepDisabledByTheAppGoesBackThroughTheRuleFirst) {
     EXPECT_TRUE(
         alerts.shown[0].informative.starts_with("Lid sleep goes back to normal, then this is removed:\n"));
     EXPECT_FALSE(sleepIsDisabled());
-    EXPECT_EQ(readFile(dir / "sudo-calls"), "-n " + tools.path("pmset") + " -a disablesleep 0\n");
+    // Not before the prompt: a refused prompt would have left sleep back on a running app.
+    EXPECT_FALSE(fs::exists(dir / "sudo-calls"));
     ASSERT_EQ(admin.commands.size(), 1u);
-    EXPECT_EQ(admin.commands[0].find("disablesleep"), std::string::npos) << admin.commands[0];
+    EXPECT_TRUE(admin.commands[0].starts_with("set -e; " + tools.path("pmset") + " -a disablesleep 0; "))
+        << admin.commands[0];
     // Another account's line keeps the file, which still passes the check.
     EXPECT_EQ(readFile(setting.sudoers), header + rule("bob"));
     EXPECT_TRUE(visudoAccepts(setting.sudoers));
@@ -275,6 +279,7 @@ TEST_F(UninstallerTest, CancellingChangesNothing) {
     EXPECT_FALSE(uninstall(prompt));
     EXPECT_EQ(alerts.shown.size(), 1u);
     EXPECT_EQ(lastLine(), "uninstall stopped (-128): User canceled.");
+    EXPECT_TRUE(sleepIsDisabled()) << "sleep goes back only with the rest";
     expectUntouched();
     EXPECT_TRUE(fs::exists(setting.sudoers));
     EXPECT_TRUE(fs::exists(setting.command));
@@ -289,6 +294,54 @@ TEST_F(UninstallerTest, AFailingScriptIsShownAndStopsThere) {
     EXPECT_EQ(alerts.shown[1].message, "Couldn’t uninstall: rm: cannot remove: Read-only file system");
     EXPECT_EQ(lastLine(), "uninstall stopped (1): rm: cannot remove: Read-only file system");
     expectUntouched();
+}
+
+// Where no password prompt can open, the user runs the same script from a terminal: nothing changes
+// until it has run to the end, and cancelling there changes nothing at all.
+TEST_F(UninstallerTest, WithoutAPromptTheScriptRunsFromATerminalThenUninstallCarriesOn) {
+    installCommand();
+    sleepDisabled(true);
+    Prefs::setEnabledMarker(preferences, EnabledMarker{1000, "cli"});
+    test::FakeAdminRunner prompt;
+    prompt.outcome = AdminError{adminPromptUnavailable, "Error creating textual authentication agent"};
+    const std::string saved = setting.support + "/uninstall.sh";
+    const std::string command = tools.path("sudo") + " sh " + saved;
+
+    // Cancelled at the terminal's alert.
+    alerts.answers = {0, 2};
+    EXPECT_FALSE(uninstall(prompt));
+    ASSERT_EQ(alerts.shown.size(), 2u);
+    EXPECT_EQ(alerts.shown[1].message, Copy::noPromptTitle);
+    EXPECT_EQ(alerts.shown[1].buttons, (std::vector<std::string>{"Copy Command", "Continue", "Cancel"}));
+    EXPECT_EQ(lastLine(), "uninstall stopped (-128): the terminal command was not run");
+    EXPECT_FALSE(fs::exists(saved));
+    EXPECT_TRUE(sleepIsDisabled());
+    EXPECT_TRUE(fs::exists(setting.command));
+    expectUntouched();
+
+    // Copied, Continue before it ran, then run and Continue.
+    alerts.shown.clear();
+    alerts.answers = {0, 0, 1, 1};
+    alerts.onShow = [&](const Alert&) {
+        if (alerts.shown.size() < 2) {
+            return;
+        }
+        EXPECT_TRUE(sleepIsDisabled()) << "nothing changes before the command has run";
+        EXPECT_TRUE(fs::exists(setting.command));
+        if (alerts.shown.size() == 4) {
+            EXPECT_EQ(owl::run("/bin/sh", {saved}).status, 0);
+        }
+    };
+    ASSERT_TRUE(uninstall(prompt));
+    ASSERT_EQ(alerts.shown.size(), 4u);
+    EXPECT_TRUE(alerts.shown[1].informative.ends_with("\n\n" + command)) << alerts.shown[1].informative;
+    EXPECT_EQ(pasteboard.texts, std::vector<std::string>{command});
+    EXPECT_TRUE(alerts.shown[2].informative.ends_with(std::string(Copy::copiedCommand)));
+    EXPECT_TRUE(alerts.shown[3].informative.starts_with(Copy::uninstallNotRunYet));
+    EXPECT_FALSE(sleepIsDisabled());
+    EXPECT_FALSE(fs::exists(setting.command));
+    EXPECT_FALSE(fs::exists(setting.support));
+    EXPECT_EQ(lastLine(), "uninstalled: " + setting.command + ", settings, app");
 }
 
 TEST_F(UninstallerTest, TestModeStopsAtThePrompt) {

@@ -3,6 +3,7 @@
 #include "platform/Alerts.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace owl::test {
@@ -12,6 +13,9 @@ class FakeAlerts final : public Alerts {
 public:
     int run(const Alert& alert) override {
         shown.push_back(alert);
+        if (onShow) {
+            onShow(alert);
+        }
         if (answers.empty()) {
             return 0;
         }
@@ -21,6 +25,7 @@ public:
     }
     std::vector<Alert> shown;
     std::deque<int> answers;
+    std::function<void(const Alert&)> onShow; // what the user does while the alert is up
 };
 
 } // namespace owl::test
