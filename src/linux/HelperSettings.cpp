@@ -4,11 +4,20 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 
 namespace owl {
 
 namespace {
+
+// Only a plain id names a file: anything else from the environment is no session.
+bool isSessionId(const std::string& id) {
+    return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c));
+    });
+}
 
 std::optional<std::chrono::milliseconds> parseLockWait(const std::string& text) {
     long ms = 0;
@@ -74,6 +83,9 @@ HelperSettings helperSettings(const EnvLookup& env) {
         if (auto runtime = env("XDG_RUNTIME_DIR");
             runtime && runtime->size() > 1 && runtime->front() == '/') {
             s.userFolder = *runtime + "/owlstay";
+        }
+        if (auto session = env("XDG_SESSION_ID"); session && isSessionId(*session)) {
+            s.session = *session;
         }
     }
     if (!testModeFrom(env("OWL_DRY_SLEEP")) || elevated) {

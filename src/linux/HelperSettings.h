@@ -28,6 +28,9 @@ struct HelperSettings {
     // The caller's own holder: its record lives in $XDG_RUNTIME_DIR/owlstay ("" when the caller has
     // no runtime folder, or runs through sudo or pkexec, whose environment is not to be trusted).
     std::string userFolder;
+    // The caller's login session (XDG_SESSION_ID, letters and digits), which logind's answer about
+    // its own holder holds for: an SSH session and the desktop of one user get different answers.
+    std::string session;
     uid_t user = 0; // the caller, who owns its own holder
     // The user a switch is made for: the caller, or the one sudo or pkexec names for root.
     uid_t asker = 0;

@@ -17,8 +17,10 @@ namespace {
 
 constexpr std::string_view answerFile = "switch";
 
+// One answer per login session: polkit grants a local desktop session what it refuses an SSH one.
 std::string answerPath(const HelperSettings& settings) {
-    return settings.userFolder + "/" + std::string(answerFile);
+    return settings.userFolder + "/" + std::string(answerFile) +
+           (settings.session.empty() ? std::string() : "-" + settings.session);
 }
 
 SwitchOutcome needsRoot(const std::string& why) {

@@ -61,6 +61,7 @@ protected:
         // Private holder records: never a real holder of the machine running the tests.
         e.emplace("XDG_RUNTIME_DIR", root / "run");
         e.emplace("OWL_HOST_ROOT", root / "host");
+        e.emplace("XDG_SESSION_ID", std::nullopt); // the runner's session names no answer here
         return e;
     }
 
@@ -480,6 +481,8 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
         std::map<std::string, std::optional<std::string>> env;
         const char* answer; // the helper's remembered answer, nullptr for none
         bool switched;
+        std::string answerFile = "switch"; // its name: "switch-ID" for session ID
+        bool fifo = false;                 // a FIFO stands where the answer would be
     };
     const Case cases[] = {
         {"live", user, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, false},
@@ -499,6 +502,28 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
          true},
         {"malformed", user, live + "extra\n", {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
         {"logind refused lately", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "root\n", true},
+        {"logind refused this session lately",
+         user,
+         live,
+         {{"OWL_PRETEND_ROOT", "0"}, {"XDG_SESSION_ID", "c7"}},
+         "root\n",
+         true,
+         "switch-c7"},
+        // Polkit's answer for an SSH session says nothing about the desktop's.
+        {"logind refused another session",
+         user,
+         live,
+         {{"OWL_PRETEND_ROOT", "0"}, {"XDG_SESSION_ID", "2"}},
+         "root\n",
+         false,
+         "switch-c7"},
+        {"an odd session id names no file",
+         user,
+         live,
+         {{"OWL_PRETEND_ROOT", "0"}, {"XDG_SESSION_ID", "../switch"}},
+         "root\n",
+         true},
+        {"the answer is a FIFO", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "", true, "switch", true},
         {"the user's, for root", user, live, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, true},
         {"root's, for the user", system, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
         {"through sudo", user, live, {{"OWL_PRETEND_ROOT", "0"}, {"SUDO_UID", "1000"}}, nullptr, true},
@@ -516,8 +541,10 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
         fs::remove(root / "calls");
         fs::create_directories(c.folder);
         writeFile(c.folder + "/holder", c.text);
-        if (c.answer != nullptr) {
-            writeFile(user + "/switch", c.answer);
+        if (c.fifo) {
+            ASSERT_EQ(::mkfifo((user + "/" + c.answerFile).c_str(), 0600), 0);
+        } else if (c.answer != nullptr) {
+            writeFile(user + "/" + c.answerFile, c.answer);
         }
         extraEnv = c.env;
         const auto run = owlstay({"on", "1h"});

@@ -309,6 +309,14 @@ TEST(HelperSettings, FixturesCountOnlyInTestModeAndNeverUnderSudoOrPkexec) {
         EXPECT_FALSE(settings.pretendRoot) << elevator;
         EXPECT_EQ(settings.asker, 1000u) << elevator << ": the user root switches for";
     }
+    for (const auto& [id, session] : std::vector<std::pair<std::string, std::string>>{
+             {"c2", "c2"}, {"17", "17"}, {"../x", ""}, {"", ""}, {std::string(33, '1'), ""}}) {
+        auto vars = fixture;
+        vars["XDG_SESSION_ID"] = id;
+        EXPECT_EQ(helperSettings(lookup(vars)).session, session) << id;
+        vars["SUDO_UID"] = "1000";
+        EXPECT_EQ(helperSettings(lookup(vars)).session, "") << id << ": no own holder under sudo";
+    }
     for (const char* odd : {"", "relative/dir", "/"}) {
         auto vars = fixture;
         vars.erase("OWL_DRY_SLEEP");
@@ -355,6 +363,13 @@ TEST(SwitchPath, AnAnswerIsReusedForAMinuteOnlyAndOnlyWhenWellFormed) {
     rememberPath(settings, SwitchPath::own);
     EXPECT_EQ(rememberedPath(settings, at), SwitchPath::own);
     test::writeFile(file, "maybe\n");
+    EXPECT_EQ(rememberedPath(settings, at), std::nullopt);
+    // Each login session keeps its own: a refusal over SSH leaves the desktop's answer alone.
+    settings.session = "c2";
+    EXPECT_EQ(rememberedPath(settings, at), std::nullopt);
+    rememberPath(settings, SwitchPath::root);
+    EXPECT_TRUE(std::filesystem::exists(file + "-c2"));
+    settings.session = "3";
     EXPECT_EQ(rememberedPath(settings, at), std::nullopt);
     settings.userFolder.clear();
     rememberPath(settings, SwitchPath::own); // nowhere to keep it: nothing happens
