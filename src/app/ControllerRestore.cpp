@@ -63,7 +63,8 @@ void Controller::restoreSleep(bool promptAllowed) {
     if (!restored) {
         log(quiet == QuietSwitch::failed
                 ? "quit: lid sleep stays off, the session's own inhibitor would not end"
-                : "quit: lid sleep stays off, sudo wants a password");
+            : quiet == QuietSwitch::impossible ? "quit: lid sleep stays off, no login manager answers"
+                                               : "quit: lid sleep stays off, sudo wants a password");
         return;
     }
     log("quit: disablesleep -> 0, normal sleep is back");

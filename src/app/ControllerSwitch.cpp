@@ -156,6 +156,18 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         return;
     }
     removeHoldFiles(request.ended);
+    if (result == QuietSwitch::impossible) {
+        // No prompt: root's holder needs the login manager as much as the session's own does.
+        log(request.via + ": no login manager answers, so nothing here can keep the computer awake");
+        busy_ = false;
+        if (request.reason) {
+            autoOffFailed_ = true;
+        } else {
+            hud_.show(Copy::noLoginManagerTitle, Copy::noLoginManagerMessage, true, true, promptedSeconds);
+        }
+        requestPoll();
+        return;
+    }
     if (result == QuietSwitch::failed) {
         // The session's own holder would not end. Root's switch cannot end it either, so no prompt: the
         // state stays as it is, said so, and the next switch or poll tries again.

@@ -50,6 +50,9 @@ namespace Statuses {
 // pmset as the user could not switch with the user's own holder (logind refuses this session, or it
 // has no runtime folder), or a holder only root may end is on: the root switch through sudo must do it.
 inline constexpr int pmsetNeedsRoot = 3;
+// Nothing on this machine can hold it awake: no login manager (logind or elogind) answers on the system
+// bus. No password helps; the holder and pmset both exit with it.
+inline constexpr int noLoginManager = 4;
 } // namespace Statuses
 
 } // namespace owl

@@ -12,6 +12,8 @@ std::string_view setupModeName(SetupMode mode) {
         return "installCommand";
     case SetupMode::finishOwn:
         return "finishOwn";
+    case SetupMode::noSwitch:
+        return "noSwitch";
     }
     return "finish";
 }

@@ -40,6 +40,7 @@ enum class SetupMode {
     installCommand, // the command only; the rule already works
     finishOwn,      // no rule needed: the session's own switch works; the command and open at login
                     // without a password, the rule for SSH sessions as an option
+    noSwitch,       // nothing here can keep the computer awake (no login manager): why, and nothing to do
 };
 
 // The case name, as log lines give it.

@@ -92,6 +92,8 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
         card.rows.push_back(body(Copy::installCommandMessage));
         card.defaultButton = std::string(Copy::install);
         break;
+    case SetupMode::noSwitch:
+        return noSwitchCard("");
     }
     return card;
 }
@@ -107,6 +109,18 @@ SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText) {
     if (noteText) {
         card.rows.push_back(note(*noteText));
     }
+    card.defaultButton = std::string(Copy::done);
+    return card;
+}
+
+SetupCard noSwitchCard(const std::string& reason) {
+    SetupCard card;
+    card.title = std::string(Copy::noLoginManagerTitle);
+    card.rows.push_back(body(Copy::noLoginManagerMessage));
+    if (!reason.empty()) {
+        card.rows.push_back(note(reason));
+    }
+    card.rows.push_back(body(Copy::noLoginManagerSetup));
     card.defaultButton = std::string(Copy::done);
     return card;
 }

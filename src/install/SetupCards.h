@@ -31,4 +31,7 @@ SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note);
 // terminal, and once copied a line saying so.
 SetupCard terminalCard(const std::string& command, bool copied);
 
+// Where nothing can keep the computer awake: why, and no password asked.
+SetupCard noSwitchCard(const std::string& reason);
+
 } // namespace owl

@@ -111,16 +111,25 @@ RunResult SetupChecks::checkRule() {
     return result;
 }
 
-bool SetupChecks::ownSwitchWorks() {
-    if (!tools_.ownSwitch) {
-        return false;
-    }
+const std::string& SetupChecks::switchAnswer() {
     const double age = clock_.uptime() - ownCheckedAt_;
-    if (!ownAnswer_ || age < 0 || age >= ruleAnswerLifetime) {
-        ownAnswer_ = run(tools_.path("pmset-read"), {"-g", "switch"}).output == "own";
+    if (!switchAnswer_ || age < 0 || age >= ruleAnswerLifetime) {
+        switchAnswer_ = run(tools_.path("pmset-read"), {"-g", "switch"}).output;
         ownCheckedAt_ = clock_.uptime();
     }
-    return *ownAnswer_;
+    return *switchAnswer_;
+}
+
+bool SetupChecks::ownSwitchWorks() {
+    return tools_.ownSwitch && switchAnswer() == "own";
+}
+
+std::optional<std::string> SetupChecks::noSwitchReason() {
+    constexpr std::string_view none = "none: ";
+    if (!tools_.ownSwitch || !switchAnswer().starts_with(none)) {
+        return std::nullopt;
+    }
+    return switchAnswer().substr(none.size());
 }
 
 bool SetupChecks::packagedCommandInPlace() const {
@@ -170,6 +179,9 @@ bool SetupChecks::offerSetupAgain() const {
 }
 
 SetupMode SetupChecks::setupMode() {
+    if (noSwitchReason()) {
+        return SetupMode::noSwitch;
+    }
     return setupModeFor(ruleWorks(), ownSwitchWorks(), !installedCommand().empty(), toolNeedsUpdate());
 }
 

@@ -48,6 +48,9 @@ public:
     // Whether this session may switch with its own inhibitor, no rule needed (pmset -g switch, which
     // keeps logind's answer a minute); an answer younger than 2 seconds of uptime is reused.
     bool ownSwitchWorks();
+    // Why nothing here can keep the computer awake, whatever setup installs (pmset -g switch said none:
+    // no login manager answers); nothing when something can. Reuses ownSwitchWorks' answer.
+    std::optional<std::string> noSwitchReason();
     // The package's own command is in place: it is the command, and setup installs no other.
     bool packagedCommandInPlace() const;
     // Where the command is installed: the package's, the root-owned or the user's copy; "" for none.
@@ -72,7 +75,8 @@ private:
     SetupPaths paths_;
     std::optional<bool> ruleAnswer_;
     double ruleCheckedAt_ = 0; // uptime of the answer
-    std::optional<bool> ownAnswer_;
+    const std::string& switchAnswer();
+    std::optional<std::string> switchAnswer_; // pmset -g switch's words
     double ownCheckedAt_ = 0;
 };
 

@@ -95,9 +95,11 @@ void SetupWindow::show() {
     }
     const bool finish = mode_ == SetupMode::finish || mode_ == SetupMode::finishOwn;
     loginBoxEnabled_ = finish && !login.readOnlyVolume;
-    showingDone_ = false;
     terminalCommand_.reset();
-    SetupCard card = setupCard(mode_, login);
+    // Nothing to set up where nothing can switch: the card says why and its one button closes it.
+    showingDone_ = mode_ == SetupMode::noSwitch;
+    SetupCard card =
+        showingDone_ ? noSwitchCard(checks_.noSwitchReason().value_or("")) : setupCard(mode_, login);
     if (checks_.packagedCommandInPlace()) {
         // The package's command is the command: a second copy would shadow it and outlive it.
         std::erase_if(card.rows, [](const CardRow& row) {

@@ -40,20 +40,36 @@ bool refused(const std::string& output) {
     return false;
 }
 
-// logind's answer without keeping anything: the holder's trial, which lets go at once. Absent when it
+enum class Trial { granted, refused, noLogin, unknown };
+
+// logind's answer without keeping anything: the holder's trial, which lets go at once. Unknown when it
 // gave none (no refusal, no grant).
-std::optional<bool> logindGrantsOwnHolder(const HelperSettings& settings) {
+Trial tryOwnHolder(const HelperSettings& settings, std::string* why) {
     const RunResult result = runRaw(settings.tools.path(holderProgram), {"--try"});
     if (result.status == 0) {
-        return true;
+        return Trial::granted;
     }
-    return refused(result.output) ? std::optional<bool>(false) : std::nullopt;
+    if (result.status == Statuses::noLoginManager) {
+        if (why != nullptr) {
+            *why = result.output.substr(result.output.rfind("owlstay-holder: ", 0) == 0 ? 16 : 0);
+        }
+        return Trial::noLogin;
+    }
+    return refused(result.output) ? Trial::refused : Trial::unknown;
 }
 
 } // namespace
 
 std::string_view switchPathName(SwitchPath path) {
-    return path == SwitchPath::own ? "own" : "root";
+    switch (path) {
+    case SwitchPath::own:
+        return "own";
+    case SwitchPath::root:
+        return "root";
+    case SwitchPath::none:
+        break;
+    }
+    return "none";
 }
 
 std::optional<SwitchPath> parseSwitchPath(std::string_view text) {
@@ -112,17 +128,25 @@ void rememberPath(const HelperSettings& settings, SwitchPath path) {
     }
 }
 
-SwitchPath switchPath(const HelperSettings& settings) {
+SwitchPath switchPath(const HelperSettings& settings, std::string* why) {
     const PathFacts facts{settings.callerIsRoot(), !settings.userFolder.empty(),
                           rememberedPath(settings, std::time(nullptr))};
-    if (const auto settled = settledPath(facts)) {
+    const auto settled = settledPath(facts);
+    if (settled == SwitchPath::own) {
+        return SwitchPath::own;
+    }
+    // Root's holder needs logind as much as the session's does: without one, no rule helps either.
+    const Trial trial = tryOwnHolder(settings, why);
+    if (trial == Trial::noLogin) {
+        return SwitchPath::none;
+    }
+    if (settled) {
         return *settled;
     }
-    const std::optional<bool> granted = logindGrantsOwnHolder(settings);
-    if (!granted) {
+    if (trial == Trial::unknown) {
         return SwitchPath::root; // this time; the next switch asks again
     }
-    const SwitchPath answer = *granted ? SwitchPath::own : SwitchPath::root;
+    const SwitchPath answer = trial == Trial::granted ? SwitchPath::own : SwitchPath::root;
     rememberPath(settings, answer);
     return answer;
 }
@@ -149,6 +173,9 @@ SwitchOutcome ownSwitch(const HelperSettings& settings, bool disable) {
     SwitchOutcome taken = disableSleep(own);
     if (taken.status == 0) {
         rememberPath(settings, SwitchPath::own);
+        return taken;
+    }
+    if (taken.status == Statuses::noLoginManager) {
         return taken;
     }
     if (refused(taken.message)) {

@@ -12,8 +12,9 @@ namespace owl {
 
 // Which holder keeps the computer awake for a caller: its own inhibitor, which logind's policy grants
 // a local desktop session without a password, or the root one behind the sudoers rule (SSH sessions,
-// sessions without a seat, machines whose policy says otherwise).
-enum class SwitchPath { own, root };
+// sessions without a seat, machines whose policy says otherwise); none where no login manager answers,
+// so nothing can hold the machine awake and no password would help.
+enum class SwitchPath { own, root, none };
 
 std::string_view switchPathName(SwitchPath path);
 std::optional<SwitchPath> parseSwitchPath(std::string_view text);
@@ -37,7 +38,8 @@ void rememberPath(const HelperSettings& settings, SwitchPath path);
 
 // The path a switch takes now: settled by the facts, else logind's answer to a trial inhibitor that
 // ends at once, remembered. The one decision the app, the command and setup all read (pmset -g switch).
-SwitchPath switchPath(const HelperSettings& settings);
+// A root answer is tried once more to tell none from it; why holds the trial's words for none.
+SwitchPath switchPath(const HelperSettings& settings, std::string* why = nullptr);
 
 // disablesleep as the caller, with its own holder. On: the own holder, or status pmsetNeedsRoot
 // (remembering the refusal) when logind will not grant it. Off: ends the own holder, then status

@@ -2,6 +2,7 @@
 
 #include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
+#include "base/Names.h"
 #include "base/Paths.h"
 #include "linux/DetachedProcess.h"
 #include "linux/HolderWatch.h"
@@ -215,7 +216,8 @@ RunResult listInhibitors(const HelperSettings& settings) {
 }
 
 SwitchOutcome failure(std::string message) {
-    return {1, "pmset: " + message};
+    const bool noLogin = message.find(noLoginManagerWords) != std::string::npos;
+    return {noLogin ? Statuses::noLoginManager : 1, "pmset: " + message};
 }
 
 } // namespace

@@ -23,6 +23,9 @@ inline constexpr std::string_view holderWho = "Owlstay";
 inline constexpr std::string_view holderWhy = Copy::keepingAwake.xdg;
 inline constexpr std::string_view holderTrialWhy = "Checking that this session may keep the computer awake";
 
+// How the holder's words begin when no login manager answers (it exits Statuses::noLoginManager).
+inline constexpr std::string_view noLoginManagerWords = "no login manager";
+
 // The holder program, beside the helper that starts it (the copy root runs has its own beside it).
 inline constexpr std::string_view holderProgram = "owlstay-holder";
 

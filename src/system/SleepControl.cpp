@@ -45,6 +45,9 @@ QuietSwitch pmsetWithSudo(const ToolTable& tools, bool on, std::string_view labe
         }
         if (own.status != Statuses::pmsetNeedsRoot) {
             log(std::string(label) + ": pmset failed (" + std::to_string(own.status) + "): " + own.output);
+            if (own.status == Statuses::noLoginManager) {
+                return QuietSwitch::impossible;
+            }
             // The session's own holder would not end: root's switch ends only root's, so asking for a
             // password could only make it look ended.
             return on ? QuietSwitch::needsPassword : QuietSwitch::failed;
@@ -60,7 +63,8 @@ QuietSwitch pmsetWithSudo(const ToolTable& tools, bool on, std::string_view labe
     }
     log(std::string(label) + ": sudo -n pmset failed (" + std::to_string(result.status) +
         "): " + result.output);
-    return QuietSwitch::needsPassword;
+    // The rule ran the helper, and no login manager answered it: a password would change nothing.
+    return result.status == Statuses::noLoginManager ? QuietSwitch::impossible : QuietSwitch::needsPassword;
 }
 
 std::string pmsetCommand(const ToolTable& tools, bool on) {

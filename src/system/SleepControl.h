@@ -24,9 +24,9 @@ std::optional<bool> readSleepDisabled(const ToolTable& tools);
 std::optional<Lid> readLid(const ToolTable& tools);
 
 // How a switch made without a prompt ended: done; not done, where the password prompt may still do it;
-// or failed where no prompt can help: the session's own inhibitor would not end, and root's switch
-// cannot end it either.
-enum class QuietSwitch { done, needsPassword, failed };
+// failed where no prompt can help: the session's own inhibitor would not end, and root's switch
+// cannot end it either; or impossible: no login manager answers, so nothing here can hold the machine.
+enum class QuietSwitch { done, needsPassword, failed, impossible };
 
 // Switches disablesleep to 1 (on) or 0: where the tools allow it first as the user (an own inhibitor,
 // no password), else through sudo -n and the password-free rule. A refusal is logged as

@@ -110,6 +110,13 @@ inline constexpr std::string_view needsSetup =
     "Timers and low-battery sleep need setup first. Choose Set up… in the menu.";
 inline constexpr std::string_view refusedTitle = "Not staying awake";
 inline constexpr std::string_view stillAwakeTitle = "Still awake";
+// A switch or setup where no login manager runs: nothing can hold the machine awake.
+inline constexpr std::string_view noLoginManagerTitle = "Owlstay can’t keep this computer awake";
+inline constexpr std::string_view noLoginManagerMessage =
+    "No login manager (systemd-logind or elogind) runs here, and on Linux it is what holds a computer "
+    "awake. No password changes that.";
+inline constexpr std::string_view noLoginManagerSetup =
+    "Setup installs nothing here. Once systemd-logind or elogind runs, open setup again from the menu.";
 inline constexpr std::string_view ownEndFailed =
     "Owlstay couldn’t let go of keeping this computer awake. The log says why; try again.";
 std::string refusedBattery(int percent);

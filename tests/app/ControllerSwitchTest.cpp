@@ -197,6 +197,22 @@ TEST_F(ControllerSwitch, AnOwnHolderThatWillNotEndIsReportedAndKeptNeverHandedTo
     EXPECT_EQ(controller->awake(), false) << "once it ends, it is off";
 }
 
+TEST_F(ControllerSwitch, WithoutALoginManagerASwitchSaysWhyAndAsksForNoPassword) {
+    machine.noLoginManager = true;
+    launch();
+    takeNotices();
+    takeCalls();
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 1 menu"}) << "no admin prompt";
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_FALSE(controller->busy());
+    EXPECT_TRUE(
+        loggedStarting("menu: no login manager answers, so nothing here can keep the computer awake"));
+    EXPECT_EQ(takeNotices(), Lines{std::string(Copy::noLoginManagerTitle) + " | " +
+                                   std::string(Copy::noLoginManagerMessage)});
+}
+
 TEST_F(ControllerSwitch, ASwitchOnThatNothingAllowsBeforeSetupSaysWhyAndOpensSetup) {
     machine.ruleWorks = false;
     machine.promptAnswered = false;

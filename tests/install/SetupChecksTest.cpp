@@ -161,6 +161,15 @@ TEST(SetupChecks, TheSessionsOwnSwitchCountsAsAWorkingSwitchAndEveryInstalledCom
     EXPECT_FALSE(refused.checks->ownSwitchWorks());
     EXPECT_FALSE(refused.checks->setupComplete());
     EXPECT_EQ(refused.checks->setupMode(), SetupMode::finish);
+
+    // Where no login manager runs, nothing setup installs could switch: it says why, whatever sudo says.
+    SetupWorld none;
+    none.switchAnswer("none: no login manager: no system bus to reach it on");
+    none.sudoAnswers(0);
+    EXPECT_FALSE(none.checks->ownSwitchWorks());
+    EXPECT_EQ(none.checks->noSwitchReason(), "no login manager: no system bus to reach it on");
+    EXPECT_EQ(none.checks->setupMode(), SetupMode::noSwitch);
+    EXPECT_EQ(refused.checks->noSwitchReason(), std::nullopt);
 }
 
 TEST(SetupPaths, BundleResourcesAndTheHelperWhereTheRuleNamesIt) {

@@ -64,10 +64,10 @@ public:
         writeFile(dir / "sudo-output", output);
     }
     // Whether this session may switch with its own inhibitor, as pmset -g switch answers.
-    void ownSwitch(bool works) {
+    void ownSwitch(bool works) { switchAnswer(works ? "own" : "root"); }
+    void switchAnswer(const std::string& answer) {
         const std::string path = dir / "tools/pmset-read";
-        writeFile(path, std::string("#!/bin/sh\n[ \"$*\" = '-g switch' ] && echo ") +
-                            (works ? "own" : "root") + "\n");
+        writeFile(path, "#!/bin/sh\n[ \"$*\" = '-g switch' ] && echo '" + answer + "'\n");
         ::chmod(path.c_str(), 0755);
         tools.paths["pmset-read"] = path;
     }

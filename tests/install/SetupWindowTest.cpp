@@ -292,6 +292,21 @@ TEST_F(SetupWindowTest, WhereTheSessionsOwnSwitchWorksSetupAsksForNoPassword) {
     EXPECT_NE(admin.commands[0].find(world.paths.command), std::string::npos);
 }
 
+TEST_F(SetupWindowTest, WhereNoLoginManagerRunsSetupSaysWhyAndAsksForNothing) {
+    world.switchAnswer("none: no login manager: no system bus to reach it on");
+    window().show();
+    EXPECT_EQ(window().mode(), SetupMode::noSwitch);
+    EXPECT_EQ(view.card.title, Copy::noLoginManagerTitle);
+    EXPECT_EQ(textRow(0).pieces, cardPieces(Copy::noLoginManagerMessage));
+    EXPECT_EQ(textRow(1).pieces, cardPieces("no login manager: no system bus to reach it on"));
+    EXPECT_EQ(view.card.defaultButton, "Done");
+    EXPECT_EQ(view.box(SetupBox::cli), nullptr);
+    view.pressReturn();
+    EXPECT_TRUE(admin.commands.empty()) << "no password that cannot help";
+    EXPECT_FALSE(fs::exists(world.paths.userCommand));
+    EXPECT_EQ(closes, 1);
+}
+
 TEST_F(SetupWindowTest, APackagedCopyInstallsNoSecondCommand) {
     // The package's /usr/bin/owlstay is the command: nothing in ~/.local/bin or /usr/local/bin to
     // shadow it and outlive the package, with the session's own switch and with the rule.

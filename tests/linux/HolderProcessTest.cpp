@@ -268,11 +268,44 @@ TEST_F(Holder, ARefusalIsReportedAndNothingIsHeld) {
     fs::remove(dir / "refuse");
     EXPECT_EQ(runRaw(OWL_HOLDER, {"--try"}).status, 0) << "granted, and let go at once";
     EXPECT_TRUE(listed().empty());
+}
+
+// Without a login manager nothing can hold the machine: the holder and pmset say so with their own
+// status, which no password can change, and `pmset -g switch` says none and why, for the user and root.
+TEST_F(Holder, NoLoginManagerIsToldApartFromARefusal) {
+    logind->signal(SIGTERM);
+    ASSERT_EQ(logind->wait(5s), -SIGTERM);
+    const RunResult gone = runRaw(OWL_HOLDER, {"--try"});
+    EXPECT_EQ(gone.status, 4);
+    EXPECT_NE(gone.output.find("owlstay-holder: no login manager: nothing owns org.freedesktop.login1 on the "
+                               "system bus (org.freedesktop.DBus.Error.ServiceUnknown)"),
+              std::string::npos)
+        << gone.output;
+
+    auto env = environment();
+    env["OWL_HOST_ROOT"] = dir / "host";
+    fs::create_directories(dir / "host/run/user");
+    for (const char* root : {"0", "1"}) {
+        SCOPED_TRACE(root);
+        env["OWL_PRETEND_ROOT"] = root;
+        test::ChildProcess asked("/bin/sh",
+                                 {"-c", "exec \"$0\" -g switch >\"$1\"", OWL_PMSET, dir / "answer"}, env);
+        EXPECT_EQ(asked.wait(10s), 0);
+        EXPECT_TRUE(test::readFile(dir / "answer").starts_with("none: no login manager: nothing owns"))
+            << test::readFile(dir / "answer");
+        test::ChildProcess on(OWL_PMSET, {"-a", "disablesleep", "1"}, env);
+        EXPECT_EQ(on.wait(15s), 4);
+        EXPECT_FALSE(fs::exists(dir / "host/run/owlstay/holder"));
+        EXPECT_FALSE(fs::exists(dir / "host/run/user/owlstay/holder"));
+    }
 
     ::setenv("DBUS_SYSTEM_BUS_ADDRESS", ("unix:path=" + dir / "nobus").c_str(), 1);
     const RunResult nobus = runRaw(OWL_HOLDER, {"--try"});
-    EXPECT_EQ(nobus.status, 1);
-    EXPECT_NE(nobus.output.find("cannot reach the system bus"), std::string::npos) << nobus.output;
+    EXPECT_EQ(nobus.status, 4);
+    EXPECT_NE(
+        nobus.output.find("no login manager: no system bus to reach it on (cannot reach the system bus"),
+        std::string::npos)
+        << nobus.output;
 }
 
 // pmset starts the real holder, confirms it with logind, reads it back and ends it; a record naming

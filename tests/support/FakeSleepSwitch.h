@@ -20,6 +20,9 @@ public:
         if (ownEndFails && !on) {
             return QuietSwitch::failed;
         }
+        if (noLoginManager && on) {
+            return QuietSwitch::impossible;
+        }
         if (ruleWorks) {
             disabled = on;
         }
@@ -45,7 +48,8 @@ public:
     bool readable = true;
     std::optional<Lid> lid = Lid{false, true};
     bool ruleWorks = true;
-    bool ownEndFails = false; // the session's own holder will not end: no prompt can help
+    bool ownEndFails = false;    // the session's own holder will not end: no prompt can help
+    bool noLoginManager = false; // nothing can hold the machine: switching on is impossible
     bool promptAnswered = true;
     std::vector<std::string> calls;
 };

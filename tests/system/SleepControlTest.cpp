@@ -136,6 +136,19 @@ TEST(SleepControl, WhereTheUserMaySwitchItselfSudoIsAskedOnlyWhenPmsetSaysSo) {
          {"menu: pmset failed (1): own said no"}},
         // An own holder that will not end: root's switch ends only root's, so nothing more is tried.
         {false, 1, 0, Q::failed, "pmset-read -a disablesleep 0\n", {"menu: pmset failed (1): own said no"}},
+        // No login manager: nothing can hold the machine, and no password would change that.
+        {true,
+         4,
+         0,
+         Q::impossible,
+         "pmset-read -a disablesleep 1\n",
+         {"menu: pmset failed (4): own said no"}},
+        {true,
+         Statuses::pmsetNeedsRoot,
+         4,
+         Q::impossible,
+         "pmset-read -a disablesleep 1\nsudo -n PMSET -a disablesleep 1\n",
+         {"menu: own said no", "menu: sudo -n pmset failed (4): own said no"}},
     };
     for (const auto& c : cases) {
         ScriptedTools tools;

@@ -8,6 +8,7 @@
 // two minutes no Owlstay app of its users runs and no hold of theirs is alive, so a crash, a signal, a
 // removed package or an app never started again cannot keep the machine awake with nobody applying the
 // guards. Why it ended by itself goes to its users' logs.
+#include "base/Names.h"
 #include "linux/HolderWatch.h"
 #include "linux/SleepSwitch.h"
 #include "linux/SystemBus.h"
@@ -30,6 +31,20 @@ constexpr const char* login = "org.freedesktop.login1";
 int fail(const std::string& message) {
     std::fprintf(stderr, "owlstay-holder: %s\n", message.c_str());
     return 1;
+}
+
+// Without logind (or elogind) nothing can hold the machine awake, and no password changes that.
+int noLogin(const std::string& detail) {
+    fail(std::string(owl::noLoginManagerWords) + ": " + detail);
+    return owl::Statuses::noLoginManager;
+}
+
+// The bus's answers when the name has no owner and none can be started for it.
+bool nobodyOwns(const std::string& error) {
+    return error == "org.freedesktop.DBus.Error.ServiceUnknown" ||
+           error == "org.freedesktop.DBus.Error.NameHasNoOwner" ||
+           error.starts_with("org.freedesktop.DBus.Error.Spawn.") ||
+           error == "org.freedesktop.systemd1.NoSuchUnit" || error == "org.freedesktop.systemd1.UnitMasked";
 }
 
 double wallNow() {
@@ -56,7 +71,7 @@ int main(int argc, char** argv) {
     }
     owl::SystemBus bus;
     if (auto problem = bus.connect(owl::SystemBus::socketPath(), answerWithin)) {
-        return fail(*problem);
+        return noLogin("no system bus to reach it on (" + *problem + ")");
     }
     // Asked before the inhibitor, so logind cannot leave unnoticed in between.
     const owl::BusMessage match =
@@ -74,6 +89,10 @@ int main(int argc, char** argv) {
                   std::string(trial ? owl::holderTrialWhy : owl::holderWhy), "block"},
                  answerWithin);
     if (inhibited.type != 2 || inhibited.fds.empty()) {
+        if (nobodyOwns(inhibited.errorName)) {
+            return noLogin("nothing owns " + std::string(login) + " on the system bus (" +
+                           inhibited.errorName + ")");
+        }
         const std::string text = inhibited.strings.empty() ? std::string() : ": " + inhibited.strings.front();
         return fail(
             "logind did not grant the inhibitor (" +

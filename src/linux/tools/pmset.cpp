@@ -88,7 +88,10 @@ int main(int argc, char** argv) {
         return showSettings(settings);
     }
     if (args == std::vector<std::string>{"-g", "switch"}) {
-        std::printf("%s\n", std::string(owl::switchPathName(owl::switchPath(settings))).c_str());
+        std::string why;
+        const owl::SwitchPath path = owl::switchPath(settings, &why);
+        std::printf("%s%s\n", std::string(owl::switchPathName(path)).c_str(),
+                    path == owl::SwitchPath::none ? (": " + why).c_str() : "");
         return 0;
     }
     if (args.size() == 3 && args[0] == "-a" && args[1] == "disablesleep" &&
