@@ -157,10 +157,10 @@ void Controller::firstRunDecision() {
     SetupFlow* setup = parts_.upkeep.setup;
     bool show = hasArgument(setupArgument);
     if (!show && setup) {
-        // Never shown: also where switching works already (the session's own inhibitor) but the
-        // command and opening at login are still to offer.
+        // Never shown: also where switching works already (the session's own inhibitor), as a
+        // welcome that offers opening at login, and the command where it is missing.
         show = (!Prefs::setupShown(platform_.preferences) &&
-                (!setup->setupComplete() || setup->offerInstallCommand())) ||
+                (!setup->setupComplete() || setup->offerInstallCommand() || setup->needsNoPassword())) ||
                setup->offerSetupAgain();
     }
     if (show) {

@@ -14,6 +14,9 @@ public:
     virtual bool offerSetupAgain() = 0;
     // Setup would only install the command (the rule already works, the command is missing).
     virtual bool offerInstallCommand() = 0;
+    // Switching needs no password here (the session's own inhibitor): setup's card is then only a
+    // welcome, shown once, with open at login ticked.
+    virtual bool needsNoPassword() = 0;
     // Shows the window in the mode the checks call for.
     virtual void show() = 0;
     virtual bool isVisible() const = 0;

@@ -37,6 +37,7 @@ public:
     bool setupComplete() override { return checks_.setupComplete(); }
     bool offerSetupAgain() override { return checks_.offerSetupAgain(); }
     bool offerInstallCommand() override { return checks_.offerInstallCommand(); }
+    bool needsNoPassword() override { return checks_.setupMode() == SetupMode::finishOwn; }
     void show() override { window_.show(); }
     bool isVisible() const override { return window_.isVisible(); }
     void bringToFront() override { window_.bringToFront(); }

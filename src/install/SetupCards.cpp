@@ -59,14 +59,17 @@ std::vector<TextPiece> cardPieces(std::string_view text) {
     }
 }
 
-SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand) {
     SetupCard card;
     card.secondaryButton = std::string(Copy::skipForNow);
     switch (mode) {
     case SetupMode::finish: {
         card.title = Copy::finishSettingUp();
         card.rows.push_back(body(Copy::setupIntro()));
-        card.rows.push_back(CardCheckBox{SetupBox::cli, cardPieces(Copy::installCommandBox()), true, true});
+        if (!packagedCommand) {
+            card.rows.push_back(
+                CardCheckBox{SetupBox::cli, cardPieces(Copy::installCommandBox()), true, true});
+        }
         card.rows.push_back(loginBox(login));
         card.rows.push_back(note(Copy::ruleNote));
         card.defaultButton = std::string(Copy::finishSetup);
@@ -74,9 +77,12 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login) {
     }
     case SetupMode::finishOwn:
         card.title = Copy::finishSettingUp();
-        card.rows.push_back(body(Copy::ownSetupIntro()));
-        card.rows.push_back(
-            CardCheckBox{SetupBox::cli, cardPieces(Copy::installOwnCommandBox()), true, true});
+        card.rows.push_back(body(packagedCommand ? Copy::ownPackagedIntro() : Copy::ownSetupIntro()));
+        card.rows.push_back(body(Copy::pressOrClick()));
+        if (!packagedCommand) {
+            card.rows.push_back(
+                CardCheckBox{SetupBox::cli, cardPieces(Copy::installOwnCommandBox()), true, true});
+        }
         card.rows.push_back(loginBox(login));
         card.rows.push_back(CardCheckBox{SetupBox::ssh, cardPieces(Copy::sshBox), false, true});
         card.rows.push_back(note(Copy::sshNote));

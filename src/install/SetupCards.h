@@ -22,7 +22,8 @@ struct LoginBoxState {
 };
 
 // The card that offers mode. The finish card holds the cli box (ticked) and the login box.
-SetupCard setupCard(SetupMode mode, const LoginBoxState& login);
+// With packagedCommand the package's command is the command: no box to install a second one.
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand = false);
 
 // The card shown once a setup in mode is done, with the installer's note when it has one.
 SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note);

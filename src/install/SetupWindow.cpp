@@ -99,14 +99,9 @@ void SetupWindow::show() {
     // Nothing to set up where nothing can switch: the card says why and its one button closes it.
     showingDone_ = mode_ == SetupMode::noSwitch;
     SetupCard card =
-        showingDone_ ? noSwitchCard(checks_.noSwitchReason().value_or("")) : setupCard(mode_, login);
-    if (checks_.packagedCommandInPlace()) {
-        // The package's command is the command: a second copy would shadow it and outlive it.
-        std::erase_if(card.rows, [](const CardRow& row) {
-            const auto* box = std::get_if<CardCheckBox>(&row);
-            return box != nullptr && box->box == SetupBox::cli;
-        });
-    }
+        showingDone_ ? noSwitchCard(checks_.noSwitchReason().value_or(""))
+                     // The package's command is the command: a second copy would shadow it and outlive it.
+                     : setupCard(mode_, login, checks_.packagedCommandInPlace());
     view_.setCard(card);
     view_.center();
     view_.bringToFront();

@@ -405,6 +405,10 @@ void renderSetup(Writer& out) {
         {"setup-update-command", setupCard(SetupMode::updateCommand, {})},
         {"setup-install-command", setupCard(SetupMode::installCommand, {})},
         {"setup-finish-own", setupCard(SetupMode::finishOwn, {})},
+        {"setup-welcome-packaged", setupCard(SetupMode::finishOwn, {}, true)},
+        {"setup-no-login-manager",
+         noSwitchCard("no login manager: nothing owns org.freedesktop.login1 on the system bus "
+                      "(org.freedesktop.DBus.Error.ServiceUnknown)")},
         {"setup-no-prompt", terminalCard("/usr/bin/sudo sh /home/ada/.local/share/Owlstay/setup.sh", true)},
         {"setup-done", doneCard(SetupMode::finish, std::nullopt)},
         {"setup-done-sudo-note", doneCard(SetupMode::finish, std::string(Copy::ruleNotRead))},

@@ -322,6 +322,14 @@ const std::string& pressOrClick(PathLayout which) {
     });
 }
 
+const std::string& ownPackagedIntro() {
+    static const std::string made = join(
+        {"This computer lets ", Names::display,
+         " keep it awake, also with the lid closed, without a password, and the ", Names::command,
+         " command is ready in your terminals. All that is left is opening ", Names::display, " at login."});
+    return made;
+}
+
 const std::string& ownSetupIntro() {
     static const std::string made =
         join({"This computer lets ", Names::display,

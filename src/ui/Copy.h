@@ -187,6 +187,7 @@ const std::string& commandReady();
 // Where this session may keep the computer awake by itself (Linux: logind grants a local session its
 // own inhibitor), setup needs no password.
 const std::string& ownSetupIntro();
+const std::string& ownPackagedIntro();
 const std::string& installOwnCommandBox();
 inline constexpr std::string_view sshBox = "Also allow keeping awake from SSH sessions";
 inline constexpr std::string_view sshNote =

@@ -56,6 +56,7 @@ TEST_F(ControllerLaunch, FirstRunShowsSetupOrRevealsTheIcon) {
         bool showsSetup;
         bool offersUpdate;
         bool offerCommand = false;
+        bool noPassword = false;
     };
     const std::vector<Case> cases = {
         {"never shown, not complete", {}, false, false, false, false, true, false},
@@ -65,6 +66,9 @@ TEST_F(ControllerLaunch, FirstRunShowsSetupOrRevealsTheIcon) {
         {"complete", {"--reveal"}, false, true, false, false, false, true},
         {"never shown, switching works, no command yet", {}, false, true, false, false, true, false, true},
         {"shown before, switching works, no command yet", {}, true, true, false, true, false, true, true},
+        // The package's command is in place and no password is needed: a welcome, once.
+        {"never shown, no password needed", {}, false, true, false, false, true, false, false, true},
+        {"shown before, no password needed", {}, true, true, false, true, false, true, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,6 +76,7 @@ TEST_F(ControllerLaunch, FirstRunShowsSetupOrRevealsTheIcon) {
         setup.complete = c.complete;
         setup.offerAgain = c.offerAgain;
         setup.installCommand = c.offerCommand;
+        setup.noPassword = c.noPassword;
         Prefs::setSetupShown(prefs(), c.setupShown);
         updateOffers = 0;
         launch(c.arguments);

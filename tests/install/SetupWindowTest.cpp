@@ -321,6 +321,13 @@ TEST_F(SetupWindowTest, APackagedCopyInstallsNoSecondCommand) {
         setup.show();
         ASSERT_EQ(setup.mode(), own ? SetupMode::finishOwn : SetupMode::finish);
         EXPECT_FALSE(view.box(SetupBox::cli)) << "no box offers a second command";
+        if (own) {
+            // The first start's welcome: what it does, the hot key, open at login ticked.
+            EXPECT_EQ(textRow(0).pieces, cardPieces(Copy::ownPackagedIntro()));
+            EXPECT_EQ(textRow(1).pieces, cardPieces(Copy::pressOrClick()));
+            ASSERT_TRUE(view.box(SetupBox::login));
+            EXPECT_TRUE(view.isChecked(SetupBox::login));
+        }
         admin.commands.clear();
         view.pressReturn();
         EXPECT_FALSE(fs::exists(packaged.paths.userCommand));

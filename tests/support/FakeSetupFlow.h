@@ -9,6 +9,7 @@ public:
     bool setupComplete() override { return complete; }
     bool offerSetupAgain() override { return offerAgain; }
     bool offerInstallCommand() override { return installCommand; }
+    bool needsNoPassword() override { return noPassword; }
     void show() override {
         ++shown;
         visible = true;
@@ -27,6 +28,7 @@ public:
     bool complete = true;
     bool offerAgain = false;
     bool installCommand = false;
+    bool noPassword = false;
     bool visible = false;
     int shown = 0;
     int broughtToFront = 0;
