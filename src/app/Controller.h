@@ -118,7 +118,9 @@ public:
 
     // The poll.
     void pollNow() override;
-    void writeStatus(double now);
+    // Written on the work queue; inline while a switch holds that queue (a before-sleep script may
+    // take minutes), so readers still see it renewed once a minute.
+    void writeStatus(double now, bool inlineWrite = false);
 
     // Launch, menu and upkeep hooks.
     void revealIcon(double delay);

@@ -30,6 +30,7 @@ namespace owl {
 
 void Controller::pollNow() {
     if (busy_) {
+        writeStatus(platform_.clock.now(), true);
         return;
     }
     requestPoll();
@@ -277,7 +278,7 @@ void Controller::writeFinalStatus() {
     }
 }
 
-void Controller::writeStatus(double now) {
+void Controller::writeStatus(double now, bool inlineWrite) {
     nlohmann::json document = Status::document(statusFacts(now));
     nlohmann::json content = document;
     content.erase("at");
@@ -290,19 +291,24 @@ void Controller::writeStatus(double now) {
     statusWanted_ = false;
     writtenStatus_ = std::move(content);
     writtenStatusAt_ = now;
+    const auto written = [self = self_, path = parts_.files.status](const std::optional<std::string>& error) {
+        Controller* controller = *self;
+        if (!controller) {
+            return;
+        }
+        if (error && !controller->statusFailed_) {
+            log("status: couldn't write " + path + ": " + *error);
+        }
+        controller->statusFailed_ = error.has_value();
+    };
+    if (inlineWrite) {
+        written(Status::write(document, parts_.files.support, parts_.files.status));
+        return;
+    }
     parts_.work.async(
-        [document = std::move(document), files = parts_.files, &loop = platform_.loop, self = self_] {
-            std::optional<std::string> error = Status::write(document, files.support, files.status);
-            loop.post([self, error = std::move(error), path = files.status] {
-                Controller* controller = *self;
-                if (!controller) {
-                    return;
-                }
-                if (error && !controller->statusFailed_) {
-                    log("status: couldn't write " + path + ": " + *error);
-                }
-                controller->statusFailed_ = error.has_value();
-            });
+        [document = std::move(document), files = parts_.files, &loop = platform_.loop, written] {
+            loop.post(
+                [written, error = Status::write(document, files.support, files.status)] { written(error); });
         });
 }
 

@@ -313,6 +313,25 @@ TEST_F(ControllerPoll, TheStatusIsWrittenWhenItChangesAndOtherwiseOnceAMinute) {
     EXPECT_EQ(at(), first - 3510) << "a clock set back is written at once";
 }
 
+// A switch holds the work queue while the before-sleep script runs (up to minutes): the status is
+// still renewed at least once a minute, as readers take an old "at" for a dead app.
+TEST_F(ControllerPoll, TheStatusIsRenewedOnceAMinuteAlsoWhileASwitchTakesLong) {
+    launch();
+    const auto at = [this] { return nlohmann::json::parse(readFile(files().status)).at("at").get<double>(); };
+    const double first = at();
+    controller->toggle("menu");
+    ASSERT_TRUE(controller->busy());
+    for (int second = 0; second < 125; ++second) {
+        fake.clock.advance(1);
+        fake.loop.advance(1); // the polls fire; the switch's task stays on the work queue
+    }
+    ASSERT_TRUE(controller->busy());
+    EXPECT_GE(at(), first + 120) << "written at least once a minute";
+    settle();
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_EQ(nlohmann::json::parse(readFile(files().status)).at("awake"), true);
+}
+
 TEST_F(ControllerPoll, StatusWriteFailureIsLoggedOnce) {
     launch();
     // A folder where the file belongs: no rename can replace it, not even root's.
