@@ -177,6 +177,8 @@ private:
         std::string event;
         // When the switch was asked for (wall clock): what a command writes after it is not its to clear.
         double requestedAt = 0;
+        // Who a switch-on is recorded for: the app, or a command whose hold it switches on again.
+        std::string marker = "app";
     };
     // What a poll gathered on the work queue.
     struct PollInputs {
@@ -246,6 +248,9 @@ private:
     bool screenWanted_ = false;
     bool busy_ = false;
     bool autoOffFailed_ = false;
+    // A turn-off that kept holds a command wrote while it ran (since this wall time): the next poll
+    // switches on again for them if the turn-off undid the command's switch.
+    std::optional<double> heldDuringTurnOff_;
     std::optional<double> hotSince_;
     std::optional<double> offlineSince_;
     bool statusFailed_ = false;

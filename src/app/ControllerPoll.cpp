@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <utility>
 
 namespace owl {
 
@@ -86,6 +87,7 @@ void Controller::applyPoll(PollInputs inputs) {
     if (busy_) {
         return; // gathered before a switch began
     }
+    const std::optional<double> heldDuringTurnOff = std::exchange(heldDuringTurnOff_, std::nullopt);
     const double now = platform_.clock.now();
     PreferencesStore& prefs = platform_.preferences;
     // One look at the preferences answers all of this poll's reads.
@@ -153,6 +155,22 @@ void Controller::applyPoll(PollInputs inputs) {
         awayLine_ = std::move(line);
     }
 
+    if (reading == false && heldDuringTurnOff &&
+        std::any_of(holds_.begin(), holds_.end(),
+                    [&](const Hold& h) { return h.since >= *heldDuringTurnOff; })) {
+        // A command switched on and held while the turn-off ran, and the turn-off ended its holder:
+        // its hold survives with keeping awake switched on again, unless a guard forbids it.
+        if (!refusedByGuard("hold")) {
+            log("hold: a command held while keeping awake was being turned off, switching on again for it");
+            busy_ = true;
+            SwitchRequest again{true, std::nullopt, forecastPercent(), "hold", std::nullopt, std::nullopt, {},
+                                {}};
+            again.marker = "cli";
+            runSwitch(again);
+            refreshMenu();
+            return;
+        }
+    }
     if (reading == false) {
         switchedOnHere_ = false;
         if (awakeUntil_) {

@@ -226,7 +226,7 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     switchedOnHere_ = on;
     bool saved = true;
     if (on) {
-        saved = Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
+        saved = Prefs::setEnabledMarker(prefs, EnabledMarker{now, request.marker});
     } else {
         // A command that switched on and wrote its marker and hold after this turn-off was asked for
         // keeps them: they are its own, and its switch came last. (Whole seconds: the command's are.)
@@ -236,6 +236,9 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
             Prefs::clearEnabledMarker(prefs);
         }
         clearHolds(request.via, cutoff);
+        if (!Holds::readAll(parts_.files.holds).empty()) {
+            heldDuringTurnOff_ = cutoff;
+        }
     }
     autoOffFailed_ = false;
     reason_ = request.reason ? std::optional<std::string>(reasonText(*request.reason)) : std::nullopt;
@@ -263,7 +266,9 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     keepScreen();
     refreshMenu();
     writeStatus(now);
-    if (!on && lidShutAndSleeps(lid)) {
+    if (heldDuringTurnOff_) {
+        requestPoll(); // the command's switch may have come before this one ended its holder
+    } else if (!on && lidShutAndSleeps(lid)) {
         parts_.sleep.sleepNow(request.via);
     }
 }

@@ -76,6 +76,50 @@ TEST_F(ControllerSwitch, ACommandThatSwitchesOnWhileATurnOffFinishesKeepsItsHold
     }
 }
 
+// The command's switch found the holder still alive (nothing to do) and wrote its hold and marker, then
+// the turn-off ended the holder: the hold survives and keeping awake is switched on again for it, as the
+// command's session; a guard that would turn it straight off wins instead.
+TEST_F(ControllerSwitch, AHoldMadeWhileATurnOffRunsSurvivesWithKeepingAwakeSwitchedOnAgain) {
+    for (const bool guardTrips : {false, true}) {
+        SCOPED_TRACE(guardTrips ? "the battery guard" : "no guard");
+        Holds::removeAll(files().holds);
+        Prefs::clearEnabledMarker(prefs());
+        machine.disabled = false;
+        fake.power.battery(80, true);
+        launch();
+        switchOn();
+        fake.power.battery(guardTrips ? 5 : 80, true);
+        fake.clock.advance(5);
+        takeCalls();
+        takeLog();
+
+        controller->toggle("menu");
+        fake.clock.advance(1);
+        Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+        writeHold(hold("agent", 0));
+        settle(); // the turn-off ends the holder the command found alive
+        if (guardTrips) {
+            EXPECT_EQ(takeCalls(), Lines{"sudo 0 menu"});
+            EXPECT_EQ(controller->awake(), false);
+            EXPECT_TRUE(logged("hold: not switching on, the battery guard would turn it straight off"));
+            pass(5);
+            EXPECT_TRUE(holdFiles().empty()) << "a hold the guard overrules goes, as any while asleep";
+            continue;
+        }
+        EXPECT_EQ(takeCalls(), (Lines{"sudo 0 menu", "sudo 1 hold"}));
+        EXPECT_EQ(controller->awake(), true);
+        EXPECT_TRUE(machine.disabled);
+        EXPECT_TRUE(logged(
+            "hold: a command held while keeping awake was being turned off, switching on again for it"));
+        EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "cli") << "the command's session, ended with its holds";
+        ASSERT_EQ(holdFiles().size(), 1u);
+        EXPECT_EQ(controller->holds().size(), 1u);
+        pass(10);
+        EXPECT_EQ(controller->awake(), true);
+        EXPECT_EQ(holdFiles().size(), 1u);
+    }
+}
+
 TEST_F(ControllerSwitch, IgnoresSwitchesWhileBusyOrUnknown) {
     machine.readable = false;
     launch();
