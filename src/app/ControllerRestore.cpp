@@ -101,7 +101,7 @@ void Controller::settleInFlightSwitch() {
     PreferencesStore& prefs = platform_.preferences;
     if (inFlight_ && inFlight_->turnOn && parts_.sleep.readSleepDisabled() == true) {
         switchedOnHere_ = true;
-        Prefs::setEnabledMarker(prefs, EnabledMarker{platform_.clock.now(), std::string("app")});
+        Prefs::setEnabledMarker(prefs, EnabledMarker{platform_.clock.now(), inFlight_->marker});
     } else if (inFlight_ && !inFlight_->turnOn && parts_.sleep.readSleepDisabled() == false) {
         log(inFlight_->via + ": disablesleep -> 0");
         awake_ = false;

@@ -27,6 +27,24 @@ const RunningCopy* otherCopy(const std::vector<RunningCopy>& copies, int ownPid)
 
 } // namespace
 
+std::vector<int> routeSignals(Loop& loop, Controller& controller) {
+    std::vector<std::pair<int, Loop::Task>> handlers = {
+        {SIGUSR1, [&controller] { controller.toggle("SIGUSR1"); }},
+        {SIGUSR2, [&controller] { controller.diagnostics(); }},
+    };
+    for (const int signo : endingSignals) {
+        handlers.emplace_back(signo, [&controller] { controller.terminate(); });
+    }
+    std::vector<int> routed;
+    for (auto& [signo, handler] : handlers) {
+        if (!loop.onSignal(signo, std::move(handler))) {
+            log("signals: couldn't handle signal " + std::to_string(signo));
+        }
+        routed.push_back(signo);
+    }
+    return routed;
+}
+
 int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
     const auto copies = platform.copies.running(Names::bundleID);
     if (const RunningCopy* other = otherCopy(copies, ownPid)) {
@@ -43,31 +61,14 @@ int processEntry(Platform& platform, int ownPid, const EntryHooks& hooks) {
 
     Loop& loop = platform.loop;
     Controller& owner = *controller;
-    const std::pair<int, Loop::Task> handlers[] = {
-        {SIGUSR1, [&owner] { owner.toggle("SIGUSR1"); }},
-        {SIGUSR2, [&owner] { owner.diagnostics(); }},
-        // Every signal that would end the process quits the way Quit does, restoring sleep: a closed
-        // terminal (HUP), ^\ (QUIT), a resource limit (XCPU, XFSZ) or a stray alarm.
-        {SIGTERM, [&owner] { owner.terminate(); }},
-        {SIGINT, [&owner] { owner.terminate(); }},
-        {SIGHUP, [&owner] { owner.terminate(); }},
-        {SIGQUIT, [&owner] { owner.terminate(); }},
-        {SIGALRM, [&owner] { owner.terminate(); }},
-        {SIGXCPU, [&owner] { owner.terminate(); }},
-        {SIGXFSZ, [&owner] { owner.terminate(); }},
-    };
-    for (const auto& [signo, handler] : handlers) {
-        if (!loop.onSignal(signo, handler)) {
-            log("signals: couldn't handle signal " + std::to_string(signo));
-        }
-    }
+    const std::vector<int> routed = routeSignals(loop, owner);
 
     loop.post([&owner] { owner.applicationDidFinishLaunching(); });
     const int status = loop.run();
     // The loop may also end from the platform's side (the session ends): the quit path runs once.
     owner.terminate();
     // From here a signal may end a shutdown that hangs in a child process.
-    for (const auto& [signo, handler] : handlers) {
+    for (const int signo : routed) {
         std::signal(signo, SIG_DFL);
     }
     return status;

@@ -2,12 +2,15 @@
 
 #include "platform/Platform.h"
 
+#include <csignal>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace owl {
 
 class Controller;
+class Loop;
 
 // What the entry asks of the rest of the app once it may run.
 struct EntryHooks {
@@ -19,6 +22,14 @@ struct EntryHooks {
     // Creates the one controller.
     std::function<std::unique_ptr<Controller>()> makeController;
 };
+
+// Signals that would end the process, each of which quits the way Quit does, restoring sleep: a closed
+// terminal (HUP), ^C, ^\ (QUIT), a resource limit (XCPU, XFSZ) or a stray alarm.
+inline constexpr int endingSignals[] = {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGXCPU, SIGXFSZ};
+
+// Routes SIGUSR1 (toggle), SIGUSR2 (diagnostics) and every ending signal to controller through loop;
+// answers the signals it routes.
+std::vector<int> routeSignals(Loop& loop, Controller& controller);
 
 // The process entry after the platform exists: gives way to a running copy or to the hand-off, or
 // creates the controller, routes the four signals to it and runs the event loop. Answers the exit

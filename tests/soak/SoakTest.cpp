@@ -4,6 +4,7 @@
 //
 // OWL_SOAK_HOURS=N runs N fake hours (24 by default); OWL_SOAK_SEED=S repeats the run of seed S,
 // which every failure prints.
+#include "app/Entry.h"
 #include "base/Names.h"
 #include "tests/app/ControllerFixture.h"
 
@@ -14,9 +15,11 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 #include <sstream>
@@ -213,6 +216,7 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
 
     Prefs::setOfflineGuard(prefs(), true);
     launch();
+    routeSignals(fake.loop, *controller);
     lastReason = fake.clock.now();
 
     std::map<std::string, AgentProcess> processes; // by hold id
@@ -221,7 +225,33 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
     double workBackAt = 0;
     // A step is one poll period; events fall at its start, as they would anywhere within it.
     const auto steps = static_cast<long>(hours * 3600 / pollEvery);
+    // The app is quit by each ending signal in turn over the day, and started again.
+    constexpr auto signalCount = static_cast<long>(std::size(endingSignals));
+    const long quitEvery = std::max(2L, steps / (signalCount + 1));
+    long quits = 0;
     for (long step = 0; step < steps; ++step) {
+        if (step % quitEvery == quitEvery / 2) {
+            const int signo = endingSignals[quits++ % signalCount];
+            SCOPED_TRACE("quit by signal " + std::to_string(signo));
+            const bool switchedByOwlstay = Prefs::enabledMarker(prefs()).has_value();
+            const bool toolsWorked = toolsWork();
+            const std::size_t before = log.lines().size();
+            ASSERT_TRUE(fake.loop.raise(signo));
+            settle();
+            ASSERT_NE(std::find(log.lines().begin() + static_cast<std::ptrdiff_t>(before), log.lines().end(),
+                                "quit"),
+                      log.lines().end())
+                << "quits as Quit does";
+            if (switchedByOwlstay && toolsWorked && toolsWork()) {
+                ASSERT_FALSE(machine.disabled) << "sleep given back; the log ends:\n" << logTail();
+            }
+            controller.reset();
+            settle();
+            activity.held.clear(); // the process ended, and its activity with it
+            launch();
+            routeSignals(fake.loop, *controller);
+            lastReason = fake.clock.now();
+        }
         const double now = fake.clock.now();
         // The machine changes under the app.
         if (chance(0.01)) {
@@ -337,6 +367,7 @@ TEST_F(Soak, ASimulatedDayKeepsEveryInvariant) {
         ASSERT_NO_FATAL_FAILURE(checkInvariants(settled && controller->polls() != pollsBefore));
     }
 
+    EXPECT_GE(quits, signalCount) << "every ending signal quit the app once";
     processes.clear();
     controller->terminate();
     settle();
