@@ -113,6 +113,12 @@ TEST_F(ControllerLaunch, RevealPointsAtTheIcon) {
     fake.notifications.post("app.owlstay.opened-again");
     pass(1);
     EXPECT_TRUE(logged("icon: hidden"));
+
+    // A second start with --setup opens setup here.
+    const int shownBefore = setup.shown;
+    fake.notifications.post("app.owlstay.setup-again");
+    EXPECT_EQ(setup.shown, shownBefore + 1);
+    EXPECT_TRUE(logged("setup: asked for by another start of the app"));
     EXPECT_EQ(takeNotices().front().rfind("Owlstay is running | ", 0), 0u);
 }
 

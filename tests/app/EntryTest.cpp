@@ -38,6 +38,13 @@ TEST_F(Entry, GivesWayToAnotherLiveCopy) {
     EXPECT_FALSE(fake.shell.accessory);
     EXPECT_FALSE(fake.loop.hasSignal(SIGTERM));
     EXPECT_EQ(handOffs, 0);
+
+    // Started with --setup: the running copy is asked to open setup, not only to show its icon.
+    fake.notifications.posted.clear();
+    EntryHooks withSetup = hooks();
+    withSetup.setupAsked = true;
+    EXPECT_EQ(processEntry(fake.platform, ownPid, withSetup), 0);
+    EXPECT_EQ(fake.notifications.posted, std::vector<std::string>{"app.owlstay.setup-again"});
 }
 
 TEST_F(Entry, GivesWayToTheHandOff) {
