@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <random>
 
@@ -306,6 +307,35 @@ TEST_F(Holder, NoLoginManagerIsToldApartFromARefusal) {
         nobus.output.find("no login manager: no system bus to reach it on (cannot reach the system bus"),
         std::string::npos)
         << nobus.output;
+}
+
+// The agent switched on through its bundle's own pmset and the real holder; each ending signal (a
+// closed terminal, ^C, ^\, a limit, a stray alarm) quits it as Quit does, and the holder is gone
+// from logind's list at once, not two minutes later.
+TEST_F(Holder, EachEndingSignalQuitsTheAgentAndEndsItsRealHolder) {
+    auto env = environment();
+    env["OWL_HOST_ROOT"] = dir / "host";
+    env["XDG_CONFIG_HOME"] = dir / "home/config";
+    env["XDG_DATA_HOME"] = dir / "home/data";
+    env["DISPLAY"] = std::nullopt;
+    env["WAYLAND_DISPLAY"] = std::nullopt;
+    fs::create_directories(dir / "host/run/user");
+    ::chmod((dir / "run").c_str(), 0700);
+    for (const int signo : {SIGHUP, SIGQUIT, SIGTERM, SIGINT, SIGALRM, SIGXCPU, SIGXFSZ}) {
+        SCOPED_TRACE(::strsignal(signo));
+        fs::remove(dir / "home/state/Owlstay/Owlstay.log");
+        test::ChildProcess agent(OWL_AGENT, {}, env);
+        ASSERT_TRUE(test::eventually([&] { return log().find("state: off") != std::string::npos; })) << log();
+        agent.signal(SIGUSR1);
+        ASSERT_TRUE(test::eventually([&] { return listed().size() == 1; }, 15s)) << log();
+        ASSERT_TRUE(test::eventually([&] {
+            return log().find("SIGUSR1: disablesleep -> 1") != std::string::npos;
+        })) << log();
+        agent.signal(signo);
+        EXPECT_EQ(agent.wait(15s), 0);
+        EXPECT_TRUE(listed().empty()) << "the holder ended with the quit";
+        EXPECT_NE(log().find("quit: disablesleep -> 0, normal sleep is back\n"), std::string::npos) << log();
+    }
 }
 
 // pmset starts the real holder, confirms it with logind, reads it back and ends it; a record naming
