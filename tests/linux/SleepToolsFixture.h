@@ -57,6 +57,8 @@ public:
                                       "PKEXEC_UID",
                                       "-u",
                                       "DISPLAY",
+                                      "-u",
+                                      "XDG_SESSION_ID", // the runner's session names no answer file here
                                       "OWL_DRY_SLEEP=1",
                                       "OWL_HOST_ROOT=" + root(),
                                       "OWL_DRY_TOOLS=" + tools()};

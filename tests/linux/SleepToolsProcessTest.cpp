@@ -73,9 +73,10 @@ protected:
 
     // The test-mode environment for a helper this test starts itself.
     std::map<std::string, std::optional<std::string>> helperEnvironment() const {
-        return {{"SUDO_UID", std::nullopt}, {"PKEXEC_UID", std::nullopt},   {"DISPLAY", std::nullopt},
-                {"OWL_DRY_SLEEP", "1"},     {"OWL_HOST_ROOT", host.root()}, {"OWL_DRY_TOOLS", host.tools()},
-                {"OWL_PRETEND_ROOT", "1"},  {"OWL_LOCK_WAIT_MS", "3000"}};
+        return {
+            {"SUDO_UID", std::nullopt},       {"PKEXEC_UID", std::nullopt}, {"DISPLAY", std::nullopt},
+            {"XDG_SESSION_ID", std::nullopt}, {"OWL_DRY_SLEEP", "1"},       {"OWL_HOST_ROOT", host.root()},
+            {"OWL_DRY_TOOLS", host.tools()},  {"OWL_PRETEND_ROOT", "1"},    {"OWL_LOCK_WAIT_MS", "3000"}};
     }
     char state(pid_t pid) const {
         const auto stat = readProcStat(pid);
