@@ -24,6 +24,9 @@ echo "package: $deb"
 # lintian: errors fail, the rest is shown.
 lintian --fail-on error --suppress-tags-from-file /dev/null "$deb" || fail "lintian reports errors"
 
+# What the app needs to draw on a Wayland desktop without Xwayland.
+dpkg-deb -f "$deb" Depends | grep -qw qt6-wayland || fail "the package does not depend on qt6-wayland"
+
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 dpkg-deb -x "$deb" "$root/pkg"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "linux/DisplayChoice.h"
 #include "platform/AppShell.h"
 
 namespace owl {
@@ -17,7 +18,8 @@ private:
     bool display_;
 };
 
-// True when a display server can be reached, so a QApplication can start.
-bool displayAvailable();
+// What to draw on, from the environment, the display servers that answer and the platform plugins
+// installed: a QApplication starts only where one can draw.
+DisplayChoice displayChoice();
 
 } // namespace owl

@@ -470,8 +470,11 @@ int renderSnapshots(const std::string& folder) {
 }
 
 int runSnapshotRenderer(int argc, char** argv, const std::string& folder) {
-    if (!displayAvailable()) {
+    // The pictures need no screen: offscreen wherever nothing could draw.
+    if (const DisplayChoice choice = displayChoice(); choice.headless) {
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else if (choice.platform) {
+        ::setenv("QT_QPA_PLATFORM", choice.platform->c_str(), 1);
     }
     QApplication app(argc, argv);
     return renderSnapshots(folder);

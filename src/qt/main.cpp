@@ -33,6 +33,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <variant>
@@ -60,8 +61,15 @@ int main(int argc, char** argv) {
         return owl::runSnapshotRenderer(argc, argv, *snapshot);
     }
     owl::prepareFolders();
-    const bool display = owl::displayAvailable();
-    if (!display) {
+    const owl::DisplayChoice choice = owl::displayChoice();
+    if (!choice.why.empty()) {
+        owl::log(choice.why);
+        std::fprintf(stderr, "%s: %s\n", std::string(owl::Names::display).c_str(), choice.why.c_str());
+    }
+    if (choice.platform) {
+        ::setenv("QT_QPA_PLATFORM", choice.platform->c_str(), 1);
+    }
+    if (choice.headless) {
         becomeHeadlessAgent(argv);
         QCoreApplication app(argc, argv);
         owl::QtLoop loop;

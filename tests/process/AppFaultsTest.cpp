@@ -140,7 +140,8 @@ TEST_F(AppGuards, TheUnpluggedGuardRefusesOnBatteryAndEndsItWhenUnplugged) {
         set("sys/class/power_supply/BAT0/status", in ? "Charging\n" : "Discharging\n");
     };
     plug(true);
-    ASSERT_TRUE(polledAgain(app));
+    // A poll gathered before the plug may be the next one applied: wait for one that saw it.
+    ASSERT_TRUE(polledUntil(app, "\"on_battery\":false")) << status();
     app.signal(SIGUSR1);
     ASSERT_TRUE(test::eventually([&] { return logHas("SIGUSR1: disablesleep -> 1"); })) << logText();
     plug(false);

@@ -1,7 +1,13 @@
 // The real app binary, started headless in a private set of folders.
 #include "tests/process/AppFixture.h"
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 using namespace std::chrono_literals;
 
@@ -128,6 +134,37 @@ TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
             EXPECT_EQ(test::readFile(state), "0\n");
         }
     }
+}
+
+// A Wayland desktop without Xwayland where Qt's Wayland plugin is missing: the app says so in one line
+// and runs without its tray instead of aborting in Qt.
+TEST_F(AppProcess, AMissingWaylandPluginIsSaidAndTheAppRunsOnWithoutItsTray) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms", error)) {
+        if (entry.path().filename().string().starts_with("libqwayland")) {
+            GTEST_SKIP() << "qt6-wayland is installed here";
+        }
+    }
+    // A compositor's socket that nobody answers on: only its presence counts.
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = runtime() + "/wayland-7";
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    auto vars = env();
+    vars["WAYLAND_DISPLAY"] = "wayland-7";
+    vars["XDG_SESSION_TYPE"] = "wayland";
+    test::ChildProcess app(OWL_APP, {}, vars);
+    EXPECT_TRUE(test::eventually([&] {
+        return logHas("display: Qt's Wayland plugin is missing (package qt6-wayland) and no X11 server runs");
+    })) << logText();
+    ASSERT_TRUE(test::eventually([&] { return logHas("state: off"); })) << logText();
+    app.signal(SIGTERM);
+    EXPECT_EQ(app.wait(10s), 0);
+    ::close(socket);
 }
 
 // The app's own options answer and exit at once; a wrong one starts nothing and says so on one line.
