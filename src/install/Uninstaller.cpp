@@ -107,8 +107,9 @@ bool Uninstaller::run() {
     plan.asRoot = true;
     // Sleep goes back only once nothing can stop the rest: inside the script when there is one (root's
     // holder can't be ended once the rule is gone), else through the password-free switch, which
-    // hands to the prompt only what needs a password.
-    plan.turnOff = found.sleepOffByApp &&
+    // hands to the prompt only what needs a password. Without root's helper there is no root's holder.
+    const bool rootSwitch = files_.exists(tools_.path("pmset"));
+    plan.turnOff = found.sleepOffByApp && rootSwitch &&
                    (asksPassword || pmsetWithSudo(tools_, false, "uninstall") == QuietSwitch::needsPassword);
     if (const auto script = uninstallScript(plan, tools_)) {
         if (const auto error = runAsRoot(*script)) {
@@ -123,7 +124,7 @@ bool Uninstaller::run() {
         }
     }
     // Root's switch ends only root's holder; the session's own goes without a password.
-    if (plan.turnOff && readSleepDisabled(tools_) == true) {
+    if (found.sleepOffByApp && readSleepDisabled(tools_) == true) {
         pmsetWithSudo(tools_, false, "uninstall");
     }
 

@@ -234,6 +234,25 @@ TEST_F(UninstallerTest, WithoutAWorkingRuleTheScriptSwitchesSleepBack) {
     EXPECT_EQ(alerts.shown[0].informative.find("password"), std::string::npos);
 }
 
+// A command an older setup left in place needs the prompt, but no root's helper was ever installed:
+// the script does not run a switch that is not there, and the session's own goes without a password.
+TEST_F(UninstallerTest, WithoutRootsHelperTheScriptRunsNoSwitchAndTheOwnOneGoesBack) {
+    installCommand();
+    sleepDisabled(true);
+    Prefs::setEnabledMarker(preferences, EnabledMarker{1000, "app"});
+    tools.paths["pmset"] = dir / "libexec/owlstay/pmset"; // the root helper, never installed
+    tool("pmset-own", "case \"$1\" in\n"
+                      "-g) echo 'System-wide power settings:'; printf ' SleepDisabled\\t\\t%s\\n' \"$(cat '" +
+                          dir / "state" + "')\";;\n-a) echo \"$3\" > '" + dir / "state" + "';;\nesac\n");
+    tools.paths["pmset-read"] = tools.path("pmset-own");
+    tools.ownSwitch = true;
+    test::FakeAdminRunner prompt;
+    ASSERT_TRUE(uninstall(prompt));
+    ASSERT_EQ(prompt.commands.size(), 1u);
+    EXPECT_EQ(prompt.commands[0].find("disablesleep"), std::string::npos) << prompt.commands[0];
+    EXPECT_FALSE(sleepIsDisabled());
+}
+
 TEST_F(UninstallerTest, SleepDisabledOutsideTheAppStaysDisabled) {
     sleepDisabled(true);
     ASSERT_TRUE(uninstall());
