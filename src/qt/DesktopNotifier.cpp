@@ -11,10 +11,10 @@
 
 namespace owl {
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::string icon)
-    : bus_(std::move(bus)), icon_(std::move(icon)) {}
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::string moonIcon, std::string sunIcon)
+    : bus_(std::move(bus)), moonIcon_(std::move(moonIcon)), sunIcon_(std::move(sunIcon)) {}
 
-void DesktopNotifier::notify(const std::string& title, const std::string& message) {
+void DesktopNotifier::notify(const std::string& title, const std::string& message, bool awake) {
     if (!bus_.isConnected()) {
         log("notification: no session bus, so no desktop notification: " + title);
         return;
@@ -25,8 +25,9 @@ void DesktopNotifier::notify(const std::string& title, const std::string& messag
     QVariantMap hints;
     hints.insert("desktop-entry", QString::fromUtf8(Names::bundleID.data(), Names::bundleID.size()));
     call << QString::fromUtf8(Names::display.data(), Names::display.size()) << shown_
-         << QString::fromStdString(icon_) << QString::fromStdString(title) << QString::fromStdString(message)
-         << QStringList() << hints << qint32(-1);
+         << QString::fromStdString(awake && !sunIcon_.empty() ? sunIcon_ : moonIcon_)
+         << QString::fromStdString(title) << QString::fromStdString(message) << QStringList() << hints
+         << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [this, title](QDBusPendingCallWatcher* done) {

@@ -12,17 +12,19 @@ namespace owl {
 // a missing service is logged once per failure and costs nothing else. Main thread only.
 class DesktopNotifier {
 public:
-    // bus is the session bus in the app, a private one in tests; icon is the app_icon the server
-    // shows (an icon name or a file:// address).
-    DesktopNotifier(QDBusConnection bus, std::string icon);
+    // bus is the session bus in the app, a private one in tests; moonIcon and sunIcon are the app_icon
+    // the server shows (an icon name or a file:// address) for a notice with the moon or the sun; no
+    // sunIcon: the moon's for both.
+    DesktopNotifier(QDBusConnection bus, std::string moonIcon, std::string sunIcon = {});
 
-    // Sends title and message; the next notification replaces this one, as a new notice replaces the
-    // one on screen.
-    void notify(const std::string& title, const std::string& message);
+    // Sends title and message with the notice's own picture (the sun when awake); the next
+    // notification replaces this one, as a new notice replaces the one on screen.
+    void notify(const std::string& title, const std::string& message, bool awake = false);
 
 private:
     QDBusConnection bus_;
-    std::string icon_;
+    std::string moonIcon_;
+    std::string sunIcon_;
     std::uint32_t shown_ = 0; // the server's id of the last notification, 0 before the first answer
 };
 

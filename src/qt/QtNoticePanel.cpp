@@ -59,7 +59,7 @@ NoticePanel::PanelId QtNoticePanel::open(const Notice& notice, const Rect& frame
     // notifications carry it instead.
     const bool placeable = QGuiApplication::platformName() != QLatin1String("wayland");
     if (desktop_ && (!placeable || (desktopWanted_ && desktopWanted_()))) {
-        desktop_->notify(notice.title, notice.message);
+        desktop_->notify(notice.title, notice.message, notice.awake);
     }
     if (!placeable) {
         if (!desktop_) {

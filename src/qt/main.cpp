@@ -110,15 +110,15 @@ int main(int argc, char** argv) {
     roles.makeNotices = [&desktopNotifier](owl::PreferencesStore& preferences,
                                            const std::optional<std::string>& runtime) {
         // Notices that cannot be placed, or that the user wants there too, go to the desktop's
-        // notification service with the notice's own moon as the icon.
-        std::string noticeIcon = "dialog-information";
-        if (runtime) {
-            const std::string png = *runtime + "/notice-icon.png";
-            if (owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1).save(QString::fromStdString(png))) {
-                noticeIcon = "file://" + png;
-            }
-        }
-        desktopNotifier = std::make_unique<owl::DesktopNotifier>(QDBusConnection::sessionBus(), noticeIcon);
+        // notification service with the notice's own picture, the moon or the sun, as the icon.
+        const auto saved = [&runtime](const QImage& art, const std::string& name) -> std::string {
+            const std::string png = runtime.value_or("") + "/" + name;
+            return runtime && art.save(QString::fromStdString(png)) ? "file://" + png : "dialog-information";
+        };
+        desktopNotifier = std::make_unique<owl::DesktopNotifier>(
+            QDBusConnection::sessionBus(),
+            saved(owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1), "notice-icon.png"),
+            saved(owl::GlyphPainter::sunArt(owl::Glyph::moonlight(), 64, 1), "notice-sun.png"));
         return std::make_unique<owl::QtNoticePanel>(desktopNotifier.get(), [&preferences] {
             const auto value = preferences.get(owl::Names::bundleID, owl::Names::desktopNotificationsKey);
             return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);

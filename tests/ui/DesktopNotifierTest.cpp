@@ -91,6 +91,19 @@ TEST_F(PrivateBus, NoticeGoesOutWithItsTitleTextAndIconAndReplacesTheLastOne) {
     EXPECT_EQ(standIn.calls[1][1].toUInt(), 41u);
 }
 
+// Each notification carries the notice's own picture: the sun for a notice while awake, else the moon.
+TEST_F(PrivateBus, TheSunGoesWithAnAwakeNoticeAndTheMoonWithTheRest) {
+    DesktopNotifier notifier(*app, "file:///run/owl/notice-icon.png", "file:///run/owl/notice-sun.png");
+    QtNoticePanel panel(&notifier, [] { return true; });
+    panel.open(Notice{"Awake with the lid closed", "Close it.", true, 200, std::nullopt, false},
+               Rect{0, 0, 200, 64}, 0);
+    panel.open(Notice{"Sleeps when the lid closes", "Back to normal.", false, 200, std::nullopt, false},
+               Rect{0, 0, 200, 64}, 0);
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 2; }));
+    EXPECT_EQ(standIn.calls[0][2].toString(), "file:///run/owl/notice-sun.png");
+    EXPECT_EQ(standIn.calls[1][2].toString(), "file:///run/owl/notice-icon.png");
+}
+
 TEST_F(PrivateBus, TheSettingSendsNoticesToTheDesktopAsWellAsOnScreen) {
     DesktopNotifier notifier(*app, "dialog-information");
     bool wanted = false;
