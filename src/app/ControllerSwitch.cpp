@@ -260,7 +260,8 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
         }
         hud_.switched(true, warning);
     } else {
-        hud_.switched(false);
+        // A turn-off of its own says why (the timer, a guard, the sessions' end); one by hand needs not.
+        hud_.switched(false, reason_ ? std::optional<std::string>(*reason_ + ".") : std::nullopt);
     }
 
     keepScreen();

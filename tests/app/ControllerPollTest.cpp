@@ -56,11 +56,15 @@ TEST_F(ControllerPoll, TimerEndsAndAStoredTimerIsDroppedWhileOff) {
     controller->stayAwake(1, "menu");
     settle();
     takeLog();
+    takeNotices();
     pass(3600);
     const Lines lines = takeLog();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.front(), "timer: turning off");
     EXPECT_EQ(controller->reason(), "Timer ended at " + fake.localTime.shortTime(fake.clock.now()));
+    EXPECT_EQ(takeNotices(), Lines{"Sleeps when the lid closes | Timer ended at " +
+                                   fake.localTime.shortTime(fake.clock.now()) + "."})
+        << "the notice says which turned it off";
     EXPECT_FALSE(Prefs::awakeUntil(prefs()));
 
     // A timer left in the preferences while the setting reads off goes without a word.
