@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace owl {
@@ -22,6 +23,7 @@ inline constexpr int usageStatus = 2;
 
 // Reads the arguments after the program name. Every argument must be one of the known options; the
 // first one that is not refuses the whole line, so a typo never starts the app with a default.
-CommandLineChoice readCommandLine(const std::vector<std::string>& arguments);
+// program is the name the app was started by, which the texts use (empty: the app's own name).
+CommandLineChoice readCommandLine(const std::vector<std::string>& arguments, std::string_view program = {});
 
 } // namespace owl

@@ -52,7 +52,10 @@
 namespace owl {
 
 std::optional<int> answerCommandLine(int argc, char** argv) {
-    switch (const auto choice = readCommandLine({argv + 1, argv + argc}); choice.action) {
+    // The texts name the program as it was started: owlstay-app from the package's link.
+    const std::string_view started = argc > 0 ? std::string_view(argv[0]) : std::string_view();
+    const std::string_view program = started.substr(started.find_last_of('/') + 1);
+    switch (const auto choice = readCommandLine({argv + 1, argv + argc}, program); choice.action) {
     case CommandLineChoice::Action::help:
     case CommandLineChoice::Action::version:
         std::fputs(choice.text.c_str(), stdout);

@@ -418,12 +418,17 @@ std::string aboutVersion(std::string_view version) {
     return join({"Version ", version});
 }
 
-const std::string& appHelp(PathLayout which) {
-    return perLayout(which, [](PathLayout each) {
+namespace {
+std::string_view programName(std::string_view program) {
+    return program.empty() ? Names::display : program;
+}
+} // namespace
+
+std::string appHelp(std::string_view program, PathLayout which) {
+    const std::string& body = perLayout(which, [](PathLayout each) {
         const bool mac = each == PathLayout::macOS;
         return join(
-            {"Usage: ", Names::display, " [--setup] [--reveal]\n       ", Names::display,
-             " --help | --version\n\n", Names::display,
+            {Names::display,
              mac ? " keeps your Mac awake with the lid closed and lives in the menu bar. It is usually "
                    "started from the Applications folder or at login."
                  : " keeps this computer awake with the lid closed and lives in the tray. It is usually "
@@ -438,6 +443,8 @@ const std::string& appHelp(PathLayout which) {
              "Terminals and coding agents keep it awake through the ",
              Names::command, " command (", Names::command, " --help).\n"});
     });
+    const std::string_view name = programName(program);
+    return join({"Usage: ", name, " [--setup] [--reveal]\n       ", name, " --help | --version\n\n", body});
 }
 
 const std::string& appVersionLine() {
@@ -445,9 +452,9 @@ const std::string& appVersionLine() {
     return made;
 }
 
-std::string unknownOption(std::string_view argument) {
-    return join({Names::display, ": unknown option “", argument, "” (", Names::display,
-                 " --help lists the options)\n"});
+std::string unknownOption(std::string_view argument, std::string_view program) {
+    const std::string_view name = programName(program);
+    return join({name, ": unknown option “", argument, "” (", name, " --help lists the options)\n"});
 }
 
 std::string keyText(bool control, bool option, bool command, std::string_view key, PathLayout which) {
@@ -618,7 +625,7 @@ std::vector<std::string> everyText(PathLayout which) {
     all.push_back(keyText(true, true, true, "l", which));
     all.push_back(keyText(false, false, true, "q", which));
     all.emplace_back(menuButton);
-    all.push_back(appHelp(which));
+    all.push_back(appHelp({}, which));
     all.push_back(appVersionLine());
     all.push_back(unknownOption("--x"));
     for (const std::int32_t status : {0, -1, HotkeyStatus::noService, HotkeyStatus::declined, 10}) {

@@ -249,10 +249,12 @@ inline constexpr std::string_view menuButton = "Open the menu";
 
 // The app's command line.
 inline constexpr std::string_view setupOption = "--setup";
-const std::string& appHelp(PathLayout which = layout());
+// The help text; program is the name the app was started by (owlstay-app from the package), which
+// its usage lines and the refusal name. Empty: the app's own name.
+std::string appHelp(std::string_view program = {}, PathLayout which = layout());
 const std::string& appVersionLine();
 // The one line for an argument the app does not know.
-std::string unknownOption(std::string_view argument);
+std::string unknownOption(std::string_view argument, std::string_view program = {});
 
 // Log lines that name the platform's facilities.
 // How the hot key's registration went, after "hotkey " and its label: "registered" or why not.

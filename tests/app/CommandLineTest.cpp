@@ -43,6 +43,13 @@ TEST(CommandLine, TextsSayWhatTheUserNeeds) {
     const std::string refusal = readCommandLine({"--frobnicate"}).text;
     EXPECT_EQ(refusal, "Owlstay: unknown option “--frobnicate” (Owlstay --help lists the options)\n");
     EXPECT_TRUE(readCommandLine({"--setup"}).text.empty());
+
+    // Started as the package's owlstay-app, the texts name that.
+    EXPECT_TRUE(readCommandLine({"--help"}, "owlstay-app")
+                    .text.starts_with(
+                        "Usage: owlstay-app [--setup] [--reveal]\n       owlstay-app --help | --version\n"));
+    EXPECT_EQ(readCommandLine({"-x"}, "owlstay-app").text,
+              "owlstay-app: unknown option “-x” (owlstay-app --help lists the options)\n");
 }
 
 } // namespace
