@@ -185,6 +185,9 @@ TEST_F(Holder, ASimulatedDayOfCrashesEndsItWithinTheQuietTimeOfItsLastOwner) {
     auto holder = startHolder();
     ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
     auto unwatchedSince = std::optional<Clock::time_point>(Clock::now()); // none yet
+    // The last stretch nobody watched, and when a watcher ended it.
+    std::optional<Clock::time_point> lastUnwatched;
+    Clock::time_point watchedAt{};
     int ended = 0;
     for (int step = 0; step < 24; ++step) {
         switch (random() % 4) {
@@ -220,6 +223,10 @@ TEST_F(Holder, ASimulatedDayOfCrashesEndsItWithinTheQuietTimeOfItsLastOwner) {
         }
         const bool watched = app || session;
         if (watched) {
+            if (unwatchedSince) {
+                lastUnwatched = unwatchedSince;
+                watchedAt = Clock::now();
+            }
             unwatchedSince.reset();
         } else if (!unwatchedSince) {
             unwatchedSince = Clock::now();
@@ -228,10 +235,16 @@ TEST_F(Holder, ASimulatedDayOfCrashesEndsItWithinTheQuietTimeOfItsLastOwner) {
         while (Clock::now() < until) {
             if (holder->wait(20ms)) {
                 SCOPED_TRACE("step " + std::to_string(step));
-                ASSERT_TRUE(unwatchedSince) << "it let go while someone watched";
-                const auto after = Clock::now() - *unwatchedSince;
-                EXPECT_GE(after, quiet - look - 50ms) << "it let go early";
-                EXPECT_LE(after, quiet + look + slack) << "it kept holding with nobody watching";
+                if (!unwatchedSince) {
+                    // Its look may have come just before the watcher did, once the quiet time had passed.
+                    ASSERT_TRUE(lastUnwatched && watchedAt - *lastUnwatched >= quiet - look - 50ms &&
+                                Clock::now() - watchedAt <= look + slack)
+                        << "it let go while someone watched";
+                } else {
+                    const auto after = Clock::now() - *unwatchedSince;
+                    EXPECT_GE(after, quiet - look - 50ms) << "it let go early";
+                    EXPECT_LE(after, quiet + look + slack) << "it kept holding with nobody watching";
+                }
                 ++ended;
                 holder = startHolder(); // the app switches on again, or the command does
                 ASSERT_TRUE(test::eventually([&] { return listedAs(holder->pid()); }));
