@@ -156,25 +156,18 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         return;
     }
     removeHoldFiles(request.ended);
-    if (result == QuietSwitch::impossible) {
-        // No prompt: root's holder needs the login manager as much as the session's own does.
-        log(request.via + ": no login manager answers, so nothing here can keep the computer awake");
+    if (result == QuietSwitch::impossible || result == QuietSwitch::failed) {
+        // No prompt can help: without a login manager root's holder cannot start either, and root's
+        // switch never ends the session's own holder. The state stays, said so; the next switch or
+        // poll tries again.
+        const bool noLogin = result == QuietSwitch::impossible;
+        log(request.via + (noLogin ? ": no login manager answers, so nothing here can keep the computer awake"
+                                   : ": the session's own inhibitor would not end, so it stays awake"));
         busy_ = false;
         if (request.reason) {
             autoOffFailed_ = true;
-        } else {
+        } else if (noLogin) {
             hud_.show(Copy::noLoginManagerTitle, Copy::noLoginManagerMessage, true, true, promptedSeconds);
-        }
-        requestPoll();
-        return;
-    }
-    if (result == QuietSwitch::failed) {
-        // The session's own holder would not end. Root's switch cannot end it either, so no prompt: the
-        // state stays as it is, said so, and the next switch or poll tries again.
-        log(request.via + ": the session's own inhibitor would not end, so it stays awake");
-        busy_ = false;
-        if (request.reason) {
-            autoOffFailed_ = true;
         } else {
             hud_.show(Copy::stillAwakeTitle, Copy::ownEndFailed, true, true, promptedSeconds);
         }

@@ -97,6 +97,17 @@ protected:
 
     std::string log() const { return test::readFile(dir / "home/state/Owlstay/Owlstay.log"); }
 
+    // What pmset prints for arguments in env; empty when it did not exit 0.
+    std::string pmsetOutput(const std::vector<std::string>& arguments,
+                            const std::map<std::string, std::optional<std::string>>& env) {
+        std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" >\"$OWL_OUT\"", OWL_PMSET};
+        shell.insert(shell.end(), arguments.begin(), arguments.end());
+        auto withOut = env;
+        withOut["OWL_OUT"] = dir / "pmset-out";
+        test::ChildProcess child("/bin/sh", shell, withOut);
+        return child.wait(10s) == 0 ? test::readFile(dir / "pmset-out") : std::string();
+    }
+
     // A hold of the command's, alive while process runs.
     void holdFor(pid_t process) {
         Hold hold;
@@ -302,11 +313,8 @@ TEST_F(Holder, NoLoginManagerIsToldApartFromARefusal) {
     for (const char* root : {"0", "1"}) {
         SCOPED_TRACE(root);
         env["OWL_PRETEND_ROOT"] = root;
-        test::ChildProcess asked("/bin/sh",
-                                 {"-c", "exec \"$0\" -g switch >\"$1\"", OWL_PMSET, dir / "answer"}, env);
-        EXPECT_EQ(asked.wait(10s), 0);
-        EXPECT_TRUE(test::readFile(dir / "answer").starts_with("none: no login manager: nothing owns"))
-            << test::readFile(dir / "answer");
+        const std::string answer = pmsetOutput({"-g", "switch"}, env);
+        EXPECT_TRUE(answer.starts_with("none: no login manager: nothing owns")) << answer;
         test::ChildProcess on(OWL_PMSET, {"-a", "disablesleep", "1"}, env);
         EXPECT_EQ(on.wait(15s), 4);
         EXPECT_FALSE(fs::exists(dir / "host/run/owlstay/holder"));
@@ -398,10 +406,7 @@ TEST_F(Holder, ThePmsetHelperSwitchesWithTheRealHolderAndSignalsNothingElse) {
         const auto stat = readProcStat(other.pid());
         ASSERT_TRUE(stat);
         test::writeFile(folder + "/holder", holderRecordText({other.pid(), stat->startTime}));
-        test::ChildProcess reading("/bin/sh", {"-c", "exec \"$0\" -g >\"$1\"", OWL_PMSET, dir / "reading"},
-                                   env);
-        EXPECT_EQ(reading.wait(10s), 0);
-        EXPECT_EQ(test::readFile(dir / "reading"), "System-wide power settings:\n SleepDisabled\t\t0\n");
+        EXPECT_EQ(pmsetOutput({"-g"}, env), "System-wide power settings:\n SleepDisabled\t\t0\n");
         ASSERT_EQ(pmset({"-a", "disablesleep", "0"}), 0);
         EXPECT_FALSE(other.wait(300ms)) << "never signalled";
     }
