@@ -29,6 +29,7 @@
 #include "linux/PlistPreferences.h"
 #include "linux/ProcessActivity.h"
 #include "linux/RuntimeFolder.h"
+#include "linux/ScreenKeepers.h"
 #include "linux/SocketNotifications.h"
 #include "linux/SystemClock.h"
 #include "linux/SystemdLoginAgent.h"
@@ -125,7 +126,10 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     }
     SleepSwitch& sleep = inProcessSleep ? static_cast<SleepSwitch&>(*inProcessSleep) : helperSleep;
     LogindInhibitors inhibitors;
-    IdleInhibitor screen(tools.path("systemd-inhibit"));
+    IdleInhibitor logindIdle(tools.path("systemd-inhibit"));
+    std::vector<ScreenWay*> screenWays = roles.screenWays;
+    screenWays.push_back(&logindIdle);
+    ScreenKeepers screen(screenWays, roles.screenWaysAlongside);
     ProcessActivity activity;
     NoUpdateFramework updateFramework;
 

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace owl {
 
@@ -16,6 +17,7 @@ class Loop;
 class Network;
 class NoticePanel;
 class Pasteboard;
+class ScreenWay;
 class PreferencesStore;
 class Screens;
 class SetupView;
@@ -45,6 +47,10 @@ struct DesktopRoles {
         makeNotices;
     // What starting the app again while it runs does besides the controller's own answer; may be empty.
     std::function<void()> openedAgain;
+    // The desktop's ways of keeping the screen on, tried in this order before logind's idle lock, and
+    // those taken as well, whichever of them took.
+    std::vector<ScreenWay*> screenWays = {};
+    std::vector<ScreenWay*> screenWaysAlongside = {};
     // No window to keep responsive: a poll's readings (files, and logind's answers within seconds) are
     // gathered on the loop's own thread.
     bool readsOnLoop = false;

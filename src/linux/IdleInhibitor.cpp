@@ -23,21 +23,25 @@ namespace owl {
 IdleInhibitor::IdleInhibitor(std::string systemdInhibit) : tool_(std::move(systemdInhibit)) {}
 
 IdleInhibitor::~IdleInhibitor() {
-    stop();
+    release();
 }
 
-bool IdleInhibitor::keepOn(bool on) {
-    if (!on) {
-        stop();
-        return true;
+std::string IdleInhibitor::name() const {
+    return "logind's idle lock";
+}
+
+void IdleInhibitor::take(Answer answer) {
+    if (holding()) {
+        answer(true, {});
+        return;
     }
-    if (keepingOn()) {
-        return true;
-    }
-    const std::string who = "--who=" + std::string(Names::display);
-    std::vector<std::string> args = {
-        tool_,     "--what=idle", "--mode=block", who, "--why=Keeping the screen on", "/usr/bin/sleep",
-        "infinity"};
+    std::vector<std::string> args = {tool_,
+                                     "--what=idle",
+                                     "--mode=block",
+                                     "--who=" + std::string(Names::display),
+                                     "--why=" + std::string(keepingScreenOnWhy),
+                                     "/usr/bin/sleep",
+                                     "infinity"};
     std::vector<char*> argv;
     for (auto& arg : args) {
         argv.push_back(arg.data());
@@ -78,15 +82,14 @@ bool IdleInhibitor::keepOn(bool on) {
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) {
-        log("screen: couldn't keep the screen on: " + errorText(forkError));
-        return false;
+        answer(false, "no child: " + errorText(forkError));
+        return;
     }
     child_ = pid;
-    log("screen: kept on while awake (idle inhibitor, pid " + std::to_string(pid) + ")");
-    return true;
+    answer(true, {});
 }
 
-bool IdleInhibitor::keepingOn() const {
+bool IdleInhibitor::holding() {
     if (child_ <= 0) {
         return false;
     }
@@ -102,7 +105,7 @@ bool IdleInhibitor::keepingOn() const {
     return true;
 }
 
-void IdleInhibitor::stop() {
+void IdleInhibitor::release() {
     if (child_ <= 0) {
         return;
     }
@@ -111,8 +114,9 @@ void IdleInhibitor::stop() {
     const pid_t child = child_;
     const bool ended =
         endProcessGroup(child, child, [child] { return ::waitpid(child, nullptr, WNOHANG) == child; });
-    log(ended ? std::string("screen: no longer kept on")
-              : "screen: the idle inhibitor (pid " + std::to_string(child) + ") did not end, left behind");
+    if (!ended) {
+        log("screen: the idle inhibitor (pid " + std::to_string(child) + ") did not end, left behind");
+    }
     child_ = -1;
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ScreenKeeper.h"
+#include "linux/ScreenWay.h"
 
 #include <sys/types.h>
 
@@ -8,23 +8,25 @@
 
 namespace owl {
 
-// Keeps the screen on with an idle inhibitor of the user's own: a child `systemd-inhibit --what=idle`
+// Keeps the screen on with logind's idle lock of the user's own: a child `systemd-inhibit --what=idle`
 // that logind's stock policy allows every local session without a password. The child ends with
-// this process, even when it is killed, so a crash never leaves the screen on for good.
-class IdleInhibitor final : public ScreenKeeper {
+// this process, even when it is killed, so a crash never leaves the screen on for good. Screen lockers
+// of sway and other bare compositors heed it; GNOME and KDE do not, so it comes last.
+class IdleInhibitor final : public ScreenWay {
 public:
     explicit IdleInhibitor(std::string systemdInhibit);
     ~IdleInhibitor() override;
     IdleInhibitor(const IdleInhibitor&) = delete;
     IdleInhibitor& operator=(const IdleInhibitor&) = delete;
 
-    bool keepOn(bool on) override;
-    bool keepingOn() const override;
+    std::string name() const override;
+    void take(Answer answer) override;
+    void release() override;
+    bool holding() override;
 
 private:
-    void stop();
     std::string tool_;
-    mutable pid_t child_ = -1;
+    pid_t child_ = -1;
 };
 
 } // namespace owl

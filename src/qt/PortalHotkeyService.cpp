@@ -1,5 +1,6 @@
 #include "qt/PortalHotkeyService.h"
 
+#include "qt/PortalRequest.h"
 #include "system/Log.h"
 
 #include <QDBusArgument>
@@ -15,10 +16,7 @@ namespace owl {
 
 namespace {
 
-const QString portal = QStringLiteral("org.freedesktop.portal.Desktop");
-const QString portalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.GlobalShortcuts");
-const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString shortcutId = QStringLiteral("toggle");
 
 // One shortcut as BindShortcuts takes it: (id, {description, preferred_trigger}).
@@ -73,15 +71,9 @@ QString PortalHotkeyService::triggerFor(const HotkeyCombo& combo) {
     return trigger + QChar::fromLatin1(combo.key);
 }
 
-QString PortalHotkeyService::requestPath(const QString& token) const {
-    // The portal names each request after the caller's unique name, without the colon, dots as '_'.
-    QString sender = bus_.baseService().mid(1);
-    sender.replace('.', '_');
-    return portalPath + "/request/" + sender + "/" + token;
-}
-
 bool PortalHotkeyService::listenForResponse(const QString& token, const char* slot) {
-    return bus_.connect(portal, requestPath(token), requestInterface, "Response", this, slot);
+    return bus_.connect(portalService, portalRequestPath(bus_, token), portalRequestInterface, "Response",
+                        this, slot);
 }
 
 std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
@@ -98,13 +90,13 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     if (!bus_.isConnected()) {
         return noService("no session bus");
     }
-    if (!bus_.interface()->isServiceRegistered(portal)) {
+    if (!bus_.interface()->isServiceRegistered(portalService)) {
         return noService("no desktop portal");
     }
     // The version property says whether this desktop's portal has global shortcuts at all. The
     // answer may come from this process's own bus objects, so events run while it is awaited.
     QDBusMessage get =
-        QDBusMessage::createMethodCall(portal, portalPath, "org.freedesktop.DBus.Properties", "Get");
+        QDBusMessage::createMethodCall(portalService, portalPath, "org.freedesktop.DBus.Properties", "Get");
     get << shortcutsInterface << QStringLiteral("version");
     const QDBusMessage version = bus_.call(get, QDBus::BlockWithGui, 3000);
     if (version.type() != QDBusMessage::ReplyMessage) {
@@ -116,10 +108,10 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     if (!listenForResponse(token, SLOT(sessionCreated(uint, QVariantMap)))) {
         return noService("cannot listen to the desktop portal");
     }
-    bus_.connect(portal, portalPath, shortcutsInterface, "Activated", this,
+    bus_.connect(portalService, portalPath, shortcutsInterface, "Activated", this,
                  SLOT(activated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     QDBusMessage create =
-        QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "CreateSession");
+        QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "CreateSession");
     create << QVariantMap{{"handle_token", token}, {"session_handle_token", QStringLiteral("owlstay")}};
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(create), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
@@ -148,7 +140,7 @@ void PortalHotkeyService::sessionCreated(uint response, const QVariantMap& resul
          {{"description", QStringLiteral("Switch keeping awake with the lid closed")},
           {"preferred_trigger", trigger_}}}};
     QDBusMessage bind =
-        QDBusMessage::createMethodCall(portal, portalPath, shortcutsInterface, "BindShortcuts");
+        QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "BindShortcuts");
     bind << QVariant::fromValue(QDBusObjectPath(session_)) << QVariant::fromValue(shortcuts) << QString()
          << QVariantMap{{"handle_token", token}};
     bus_.asyncCall(bind);

@@ -37,7 +37,6 @@ private slots:
                    const QVariantMap& options);
 
 private:
-    QString requestPath(const QString& token) const;
     bool listenForResponse(const QString& token, const char* slot);
 
     QDBusConnection bus_;

@@ -7,8 +7,10 @@
 #include "linux/HeadlessRoles.h"
 #include "linux/LocaleTime.h"
 #include "linux/ThemeSounds.h"
+#include "linux/XScreenSaver.h"
 #include "linux/XcbHotkeyService.h"
 #include "platform/PreferencesStore.h"
+#include "qt/DesktopIdleInhibit.h"
 #include "qt/DesktopNotifier.h"
 #include "qt/GlyphPainter.h"
 #include "qt/PortalHotkeyService.h"
@@ -94,6 +96,14 @@ int main(int argc, char** argv) {
     } else {
         hotkeys = std::make_unique<owl::XcbHotkeyService>(loop, owl::processEnv("DISPLAY"), false);
     }
+    // The screen stays on through the portal, else the desktop's screensaver service (logind's idle
+    // lock after both); on X11 the server's own screensaver is suspended too.
+    owl::PortalIdleInhibit portalIdle(QDBusConnection::sessionBus());
+    owl::ScreenSaverInhibit screenSaverIdle(QDBusConnection::sessionBus());
+    std::unique_ptr<owl::XScreenSaver> xScreenSaver;
+    if (const auto display = owl::processEnv("DISPLAY"); display && !wayland) {
+        xScreenSaver = std::make_unique<owl::XScreenSaver>(*display);
+    }
     owl::QtNetwork network(true);
     owl::QtScreens screens;
     owl::ThemeSounds sounds;
@@ -124,6 +134,10 @@ int main(int argc, char** argv) {
             return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
         });
     };
+    roles.screenWays = {&portalIdle, &screenSaverIdle};
+    if (xScreenSaver) {
+        roles.screenWaysAlongside.push_back(xScreenSaver.get());
+    }
     roles.openedAgain = [&statusItem] { statusItem.showMenuWindowWithoutTray(); };
     return owl::runOwlstay(roles, argc, argv);
 }

@@ -95,15 +95,17 @@ TEST_F(IdleInhibitorTest, HoldsAnIdleInhibitorWhileAskedAndEndsItAfter) {
     standIn("exec sleep 100\n");
     test::LogRecorder log;
     IdleInhibitor keeper(tool());
-    EXPECT_FALSE(keeper.keepingOn());
-    ASSERT_TRUE(keeper.keepOn(true));
+    EXPECT_FALSE(keeper.holding());
+    bool took = false;
+    keeper.take([&](bool yes, const std::string&) { took = yes; });
+    ASSERT_TRUE(took);
     ASSERT_TRUE(test::eventually([&] { return std::filesystem::exists(dir / "args"); }));
     EXPECT_EQ(test::readFile(dir / "args"),
               "--what=idle --mode=block --who=Owlstay --why=Keeping the screen on /usr/bin/sleep infinity\n");
-    EXPECT_TRUE(keeper.keepingOn());
+    EXPECT_TRUE(keeper.holding());
     const pid_t pid = childPid();
-    keeper.keepOn(false);
-    EXPECT_FALSE(keeper.keepingOn());
+    keeper.release();
+    EXPECT_FALSE(keeper.holding());
     EXPECT_TRUE(gone(pid));
 }
 
@@ -111,8 +113,8 @@ TEST_F(IdleInhibitorTest, AnInhibitorThatCannotBeTakenIsReportedNotPretended) {
     standIn("echo 'Failed to inhibit: Access denied' >&2\nexit 1\n");
     test::LogRecorder log;
     IdleInhibitor keeper(tool());
-    keeper.keepOn(true);
-    EXPECT_TRUE(test::eventually([&] { return !keeper.keepingOn(); }));
+    keeper.take([](bool, const std::string&) {});
+    EXPECT_TRUE(test::eventually([&] { return !keeper.holding(); }));
     EXPECT_TRUE(log.contains("screen: the idle inhibitor ended (exit status 1), the screen may turn off"))
         << ::testing::PrintToString(log.lines());
 }
@@ -129,12 +131,12 @@ TEST_F(IdleInhibitorTest, TheChildInheritsNoHandlerOrDescriptorAndIsWaitedForOnl
                 dir / "fd" + "'\ngrep '^SigIgn' /proc/$$/status > '" + dir / "ignored.tmp" + "'\nmv '" +
                 dir / "ignored.tmp" + "' '" + dir / "ignored" + "'\nwhile :; do sleep 1; done\n");
         IdleInhibitor keeper(tool());
-        keeper.keepOn(true);
+        keeper.take([](bool, const std::string&) {});
         if (!test::eventually([&] { return std::filesystem::exists(dir / "ignored"); })) {
             ::_exit(2);
         }
-        keeper.keepOn(false);
-        ::_exit(keeper.keepingOn() ? 3 : 0);
+        keeper.release();
+        ::_exit(keeper.holding() ? 3 : 0);
     }
     int status = -1;
     const bool ended = test::eventually([&] { return ::waitpid(app, &status, WNOHANG) == app; }, 8s);
@@ -157,7 +159,7 @@ TEST_F(IdleInhibitorTest, TheInhibitorEndsWithTheAppEvenWhenItIsKilled) {
     ASSERT_GE(app, 0);
     if (app == 0) {
         IdleInhibitor keeper(tool());
-        keeper.keepOn(true);
+        keeper.take([](bool, const std::string&) {});
         ::pause(); // until killed: no destructor runs
         ::_exit(0);
     }

@@ -2,12 +2,12 @@
 #include "qt/DesktopNotifier.h"
 #include "qt/QtNoticePanel.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/ui/PrivateSessionBus.h"
 #include "tests/ui/QtTestEnvironment.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -36,15 +36,11 @@ public:
 class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
-        if (!daemon.waitForStarted(5000)) {
-            GTEST_SKIP() << "dbus-daemon is not installed (package dbus)";
+        QString why;
+        if (!bus.start(&why)) {
+            GTEST_SKIP() << why.toStdString();
         }
-        for (int tries = 0; tries < 50 && !daemon.canReadLine(); ++tries) {
-            daemon.waitForReadyRead(100);
-        }
-        ASSERT_TRUE(daemon.canReadLine()) << daemon.readAllStandardError().toStdString();
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        const QString& address = bus.address();
         server.emplace(QDBusConnection::connectToBus(address, "stand-in"));
         ASSERT_TRUE(server->isConnected());
         ASSERT_TRUE(server->registerService("org.freedesktop.Notifications"));
@@ -60,12 +56,9 @@ protected:
         if (app) {
             QDBusConnection::disconnectFromBus("app");
         }
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
 
-    QProcess daemon;
-    QString address;
+    test::PrivateSessionBus bus;
     StandInServer standIn;
     std::optional<QDBusConnection> server;
     std::optional<QDBusConnection> app;

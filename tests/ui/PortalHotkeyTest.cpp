@@ -1,6 +1,7 @@
 // The Wayland hot key against a stand-in global-shortcuts portal on a private session bus.
 #include "qt/PortalHotkeyService.h"
 #include "tests/support/LogRecorder.h"
+#include "tests/ui/PrivateSessionBus.h"
 #include "tests/ui/QtTestEnvironment.h"
 
 #include <QDBusArgument>
@@ -9,7 +10,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
-#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -95,15 +95,11 @@ private:
 class PortalBus : public ::testing::Test {
 protected:
     void SetUp() override {
-        daemon.start("dbus-daemon", {"--session", "--print-address", "--nofork"});
-        if (!daemon.waitForStarted(5000)) {
-            GTEST_SKIP() << "dbus-daemon is not installed (package dbus-daemon)";
+        QString why;
+        if (!bus.start(&why)) {
+            GTEST_SKIP() << why.toStdString();
         }
-        for (int tries = 0; tries < 50 && !daemon.canReadLine(); ++tries) {
-            daemon.waitForReadyRead(100);
-        }
-        ASSERT_TRUE(daemon.canReadLine());
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = bus.address();
         app.emplace(QDBusConnection::connectToBus(address, "hotkey-app"));
         ASSERT_TRUE(app->isConnected());
     }
@@ -120,13 +116,11 @@ protected:
         if (app) {
             QDBusConnection::disconnectFromBus("hotkey-app");
         }
-        daemon.kill();
-        daemon.waitForFinished(5000);
     }
 
     static constexpr HotkeyCombo combo{'l', HotkeyModifier::control | HotkeyModifier::option |
                                                 HotkeyModifier::command};
-    QProcess daemon;
+    test::PrivateSessionBus bus;
     QString address;
     StandInPortal portal;
     std::optional<QDBusConnection> server;
