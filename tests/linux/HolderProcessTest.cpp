@@ -253,7 +253,14 @@ TEST_F(Holder, ASimulatedDayOfCrashesEndsItWithinTheQuietTimeOfItsLastOwner) {
                         << "it let go while someone watched";
                 } else {
                     const auto after = Clock::now() - *unwatchedSince;
-                    EXPECT_GE(after, quiet - look - 50ms) << "it let go early";
+                    // A watcher that came and went between two looks was never seen: the quiet time
+                    // may have run out since the stretch before it.
+                    const bool unseen = lastUnwatched && *unwatchedSince - watchedAt <= look + slack &&
+                                        watchedAt - *lastUnwatched >= quiet - look - 50ms;
+                    EXPECT_TRUE(after >= quiet - look - 50ms || unseen)
+                        << "it let go early: "
+                        << std::chrono::duration_cast<std::chrono::milliseconds>(after).count()
+                        << " ms after the last watcher";
                     EXPECT_LE(after, quiet + look + slack) << "it kept holding with nobody watching";
                 }
                 ++ended;
