@@ -2,7 +2,7 @@
 _owlstay() {
     local cur=${COMP_WORDS[COMP_CWORD]} verb=${COMP_WORDS[1]-}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        mapfile -t COMPREPLY < <(compgen -W 'on off run status list events wait-sleep --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'on off run status list events wait-sleep notifications --help --version' -- "$cur")
         return
     fi
     case $verb in
@@ -12,6 +12,7 @@ _owlstay() {
     status) mapfile -t COMPREPLY < <(compgen -W '--json' -- "$cur") ;;
     list) mapfile -t COMPREPLY < <(compgen -W '--all --json' -- "$cur") ;;
     events) mapfile -t COMPREPLY < <(compgen -W '--follow --json' -- "$cur") ;;
+    notifications) mapfile -t COMPREPLY < <(compgen -W 'on off' -- "$cur") ;;
     esac
 }
 complete -F _owlstay owlstay

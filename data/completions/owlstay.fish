@@ -1,5 +1,5 @@
 # fish completion for owlstay
-set -l verbs on off run status list events wait-sleep
+set -l verbs on off run status list events wait-sleep notifications
 complete -c owlstay -f
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a on -d 'Hold the machine awake for this session'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a off -d "Release this session's hold"
@@ -8,6 +8,8 @@ complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a status -d 'Wh
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a list -d 'The holds'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a events -d 'When keeping-awake ended on its own'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a wait-sleep -d 'Wait until keeping-awake is about to end'
+complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a notifications -d "Whether notices also go to the desktop's notification service"
+complete -c owlstay -n "__fish_seen_subcommand_from notifications" -a 'on off'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -l help -d 'Show the usage'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -l version -d 'Show the version'
 complete -c owlstay -n "__fish_seen_subcommand_from on run" -l name -r -d 'Name of the hold'
