@@ -7,7 +7,7 @@ packages=(
   nlohmann-json3-dev libplist-dev
   qt6-base-dev libsystemd-dev libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-xtest0-dev xvfb
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
-  sudo pkexec systemd dbus-daemon python3-dbus python3-gi python3-dbusmock x11-xserver-utils shellcheck
+  sudo pkexec systemd dbus-daemon python3-dbus python3-gi python3-dbusmock x11-xserver-utils x11-utils shellcheck
   openbox tint2 x11-apps libqt6svg6 hicolor-icon-theme
   iproute2 dpkg-dev file lintian appstream
   strace caffeine

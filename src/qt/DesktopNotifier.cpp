@@ -11,8 +11,10 @@
 
 namespace owl {
 
-DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::string moonIcon, std::string sunIcon)
-    : bus_(std::move(bus)), moonIcon_(std::move(moonIcon)), sunIcon_(std::move(sunIcon)) {}
+DesktopNotifier::DesktopNotifier(QDBusConnection bus, std::string appIcon, std::string moonImage,
+                                 std::string sunImage)
+    : bus_(std::move(bus)), appIcon_(std::move(appIcon)), moonImage_(std::move(moonImage)),
+      sunImage_(std::move(sunImage)) {}
 
 void DesktopNotifier::notify(const std::string& title, const std::string& message, bool awake) {
     if (!bus_.isConnected()) {
@@ -24,10 +26,10 @@ void DesktopNotifier::notify(const std::string& title, const std::string& messag
                                        "org.freedesktop.Notifications", "Notify");
     QVariantMap hints;
     hints.insert("desktop-entry", QString::fromUtf8(Names::bundleID.data(), Names::bundleID.size()));
+    hints.insert("image-path", QString::fromStdString(awake && !sunImage_.empty() ? sunImage_ : moonImage_));
     call << QString::fromUtf8(Names::display.data(), Names::display.size()) << shown_
-         << QString::fromStdString(awake && !sunIcon_.empty() ? sunIcon_ : moonIcon_)
-         << QString::fromStdString(title) << QString::fromStdString(message) << QStringList() << hints
-         << qint32(-1);
+         << QString::fromStdString(appIcon_) << QString::fromStdString(title)
+         << QString::fromStdString(message) << QStringList() << hints << qint32(-1);
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(call), nullptr);
     QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher,
                      [this, title](QDBusPendingCallWatcher* done) {

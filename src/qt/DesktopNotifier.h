@@ -12,10 +12,12 @@ namespace owl {
 // a missing service is logged once per failure and costs nothing else. Main thread only.
 class DesktopNotifier {
 public:
-    // bus is the session bus in the app, a private one in tests; moonIcon and sunIcon are the app_icon
-    // the server shows (an icon name or a file:// address) for a notice with the moon or the sun; no
-    // sunIcon: the moon's for both.
-    DesktopNotifier(QDBusConnection bus, std::string moonIcon, std::string sunIcon = {});
+    // bus is the session bus in the app, a private one in tests. Each picture is an icon name or a
+    // file:// address: appIcon the app's own, which servers show as the sender; moonImage and sunImage the
+    // notice's picture (the image-path hint) for a notice with the moon or the sun; no sunImage: the
+    // moon's for both.
+    DesktopNotifier(QDBusConnection bus, std::string appIcon, std::string moonImage,
+                    std::string sunImage = {});
 
     // Sends title and message with the notice's own picture (the sun when awake); the next
     // notification replaces this one, as a new notice replaces the one on screen.
@@ -23,8 +25,9 @@ public:
 
 private:
     QDBusConnection bus_;
-    std::string moonIcon_;
-    std::string sunIcon_;
+    std::string appIcon_;
+    std::string moonImage_;
+    std::string sunImage_;
     std::uint32_t shown_ = 0; // the server's id of the last notification, 0 before the first answer
 };
 

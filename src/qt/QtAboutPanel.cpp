@@ -1,7 +1,7 @@
 #include "qt/QtAboutPanel.h"
 
 #include "base/Names.h"
-#include "qt/GlyphPainter.h"
+#include "qt/AppIcon.h"
 #include "ui/Copy.h"
 
 #include <QApplication>
@@ -11,15 +11,13 @@
 #include <QPixmap>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace owl {
 
 namespace {
 
 constexpr double artWidth = 64;
-
-Glyph::Color glyphColor(const QColor& color) {
-    return {color.redF(), color.greenF(), color.blueF(), color.alphaF()};
-}
 
 QString qs(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -46,11 +44,8 @@ void QtAboutPanel::build() {
     window_->setAttribute(Qt::WA_DeleteOnClose);
     window_->setWindowTitle(qs(Copy::aboutTitle()));
 
-    const QPalette palette = window_->palette();
     auto* art = new QLabel;
-    const double scale = window_->devicePixelRatioF();
-    art->setPixmap(QPixmap::fromImage(
-        GlyphPainter::sunArt(glyphColor(palette.color(QPalette::WindowText)), artWidth, scale)));
+    art->setPixmap(QPixmap::fromImage(appIconImage(artWidth, std::max(2.0, window_->devicePixelRatioF()))));
     art->setAlignment(Qt::AlignCenter);
 
     auto* name = new QLabel(qs(Names::display));
@@ -72,7 +67,7 @@ void QtAboutPanel::build() {
     small.setPointSizeF(small.pointSizeF() * 0.85);
     credits_->setFont(small);
     QPalette secondary = credits_->palette();
-    secondary.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+    secondary.setColor(QPalette::WindowText, window_->palette().color(QPalette::PlaceholderText));
     credits_->setPalette(secondary);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);

@@ -1,5 +1,6 @@
 #include "qt/QtSetupView.h"
 
+#include "qt/AppIcon.h"
 #include "qt/GlyphPainter.h"
 #include "qt/QtAlerts.h"
 #include "ui/GlyphGeometry.h"
@@ -11,10 +12,8 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QLinearGradient>
 #include <QMessageBox>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -215,42 +214,6 @@ QString cardHtml(const std::vector<TextPiece>& pieces, const QFont& font) {
     return html;
 }
 
-QImage setupIcon(double size, double scale) {
-    QImage image(qRound(size * scale), qRound(size * scale), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(scale);
-    QPainter painter(&image);
-    painter.setRenderHint(QPainter::Antialiasing);
-
-    // A night-sky tile: a rounded square in the notices' ink, lighter towards the top.
-    const QRectF tile(size * 0.03, size * 0.03, size * 0.94, size * 0.94);
-    QPainterPath shape;
-    shape.addRoundedRect(tile, size * 0.22, size * 0.22);
-    QLinearGradient sky(tile.topLeft(), tile.bottomLeft());
-    sky.setColorAt(0, QColor(0x3A, 0x42, 0x86));
-    sky.setColorAt(1, QColor(0x0E, 0x14, 0x30));
-    painter.fillPath(shape, sky);
-    painter.setPen(QPen(QColor(255, 255, 255, 40), size / 64));
-    painter.drawPath(shape);
-
-    // A few stars, then the moon.
-    painter.setPen(Qt::NoPen);
-    const struct {
-        double x, y, r, alpha;
-    } stars[] = {{0.24, 0.26, 0.022, 0.9},
-                 {0.74, 0.22, 0.016, 0.7},
-                 {0.80, 0.62, 0.014, 0.55},
-                 {0.30, 0.76, 0.012, 0.5}};
-    for (const auto& star : stars) {
-        painter.setBrush(QColor::fromRgbF(1, 1, 1, star.alpha));
-        painter.drawEllipse(QPointF(size * star.x, size * star.y), size * star.r, size * star.r);
-    }
-    const double moon = size * 0.5;
-    painter.translate((size - moon) / 2 + size * 0.02, (size - moon) / 2);
-    GlyphPainter::paintMoonArt(painter, Glyph::lavender(), moon);
-    return image;
-}
-
 QtSetupView::QtSetupView() = default;
 QtSetupView::~QtSetupView() = default;
 
@@ -333,7 +296,7 @@ void QtSetupView::setCard(const SetupCard& card) {
     auto* icon = new QLabel;
     icon->setObjectName("icon");
     // Drawn at 2x at least, so it stays sharp when the window is rendered larger than the screen.
-    icon->setPixmap(QPixmap::fromImage(setupIcon(iconSize, std::max(2.0, window_->devicePixelRatioF()))));
+    icon->setPixmap(QPixmap::fromImage(appIconImage(iconSize, std::max(2.0, window_->devicePixelRatioF()))));
     icon->setFixedSize(int(iconSize), int(iconSize));
     stack->addWidget(icon, 0, Qt::AlignLeft);
     stack->addSpacing(int(afterIcon));

@@ -56,7 +56,4 @@ private:
 // pixel smaller, line breaks kept.
 QString cardHtml(const std::vector<TextPiece>& pieces, const QFont& font);
 
-// The app's icon as the setup card shows it, size points square at scale device pixels per point.
-QImage setupIcon(double size, double scale);
-
 } // namespace owl

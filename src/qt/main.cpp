@@ -10,6 +10,7 @@
 #include "linux/XScreenSaver.h"
 #include "linux/XcbHotkeyService.h"
 #include "platform/PreferencesStore.h"
+#include "qt/AppIcon.h"
 #include "qt/DesktopIdleInhibit.h"
 #include "qt/DesktopNotifier.h"
 #include "qt/GlyphPainter.h"
@@ -38,7 +39,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace {
 
@@ -82,7 +85,22 @@ int main(int argc, char** argv) {
         return owl::runOwlstay(roles, argc, argv);
     }
 
-    QApplication app(argc, argv);
+    // One identity wherever the desktop looks: the desktop file's name for the window class (X11's
+    // WM_CLASS, through the instance name Qt takes from -name), the Wayland app id and the tray item, and
+    // "Owlstay" in titles. Qt takes the arguments it knows out of the copy it is given.
+    const QString appId = QString::fromUtf8(owl::Names::bundleID.data(), owl::Names::bundleID.size());
+    QCoreApplication::setApplicationName(appId);
+    QGuiApplication::setApplicationDisplayName(
+        QString::fromUtf8(owl::Names::display.data(), owl::Names::display.size()));
+    QGuiApplication::setDesktopFileName(appId);
+    std::string nameOption = "-name";
+    std::string instance(owl::Names::bundleID);
+    std::vector<char*> qtArguments(argv, argv + argc);
+    qtArguments.insert(qtArguments.begin() + 1, {nameOption.data(), instance.data()});
+    int qtArgumentCount = static_cast<int>(qtArguments.size());
+    qtArguments.push_back(nullptr);
+    QApplication app(qtArgumentCount, qtArguments.data());
+    QApplication::setWindowIcon(owl::appIcon());
     owl::QtLoop loop;
     owl::QtAppShell shell(true);
     // The hot key: an X11 grab on X11; on Wayland, where other clients' keys never reach a grab, the
@@ -117,18 +135,22 @@ int main(int argc, char** argv) {
     std::unique_ptr<owl::DesktopNotifier> desktopNotifier;
     owl::DesktopRoles roles{loop,   shell,     *hotkeys,   network,    screens, sounds, localTime, browser,
                             alerts, setupView, statusItem, pasteboard, about,   {},     {}};
-    roles.makeNotices = [&desktopNotifier](owl::PreferencesStore& preferences,
-                                           const std::optional<std::string>& runtime) {
+    roles.makeNotices = [&desktopNotifier, &appId](owl::PreferencesStore& preferences,
+                                                   const std::optional<std::string>& runtime) {
         // Notices that cannot be placed, or that the user wants there too, go to the desktop's
         // notification service with the notice's own picture, the moon or the sun, as the icon.
-        const auto saved = [&runtime](const QImage& art, const std::string& name) -> std::string {
+        const auto saved = [&runtime](const QImage& art, const std::string& name,
+                                      const std::string& otherwise) -> std::string {
             const std::string png = runtime.value_or("") + "/" + name;
-            return runtime && art.save(QString::fromStdString(png)) ? "file://" + png : "dialog-information";
+            return runtime && art.save(QString::fromStdString(png)) ? "file://" + png : otherwise;
         };
         desktopNotifier = std::make_unique<owl::DesktopNotifier>(
             QDBusConnection::sessionBus(),
-            saved(owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1), "notice-icon.png"),
-            saved(owl::GlyphPainter::sunArt(owl::Glyph::moonlight(), 64, 1), "notice-sun.png"));
+            saved(owl::appIconImage(64, 1), "app-icon.png", appId.toStdString()),
+            saved(owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1), "notice-icon.png",
+                  "dialog-information"),
+            saved(owl::GlyphPainter::sunArt(owl::Glyph::moonlight(), 64, 1), "notice-sun.png",
+                  "dialog-information"));
         return std::make_unique<owl::QtNoticePanel>(desktopNotifier.get(), [&preferences] {
             const auto value = preferences.get(owl::Names::bundleID, owl::Names::desktopNotificationsKey);
             return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);

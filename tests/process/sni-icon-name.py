@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """The tray icon as a StatusNotifierItem host sees it: by its symbolic theme name, which the host
-recolours to its panel.
+recolours to its panel, and by the desktop file's name, which its windows' class is too.
 
 Starts a private session bus with a stand-in StatusNotifierWatcher (this script run with --watcher),
 Xvfb, and the app in test mode with the source tree's icons on XDG_DATA_DIRS; reads the registered
@@ -61,7 +61,7 @@ if len(sys.argv) == 4 and sys.argv[1] == "--watcher":
     sys.exit(0)
 
 APP, SOURCE = sys.argv[1], sys.argv[2]
-missing = [t for t in ["Xvfb", "dbus-daemon", "dbus-send"] if shutil.which(t) is None]
+missing = [t for t in ["Xvfb", "dbus-daemon", "dbus-send", "xwininfo"] if shutil.which(t) is None]
 try:
     import dbus, gi  # noqa: F401
 except ImportError:
@@ -71,11 +71,18 @@ if missing:
     sys.exit(77)
 
 
-def icon_name(address, sender):
+def item_property(address, sender, name):
     out = subprocess.run(["dbus-send", "--bus=" + address, "--print-reply", "--dest=" + sender, "/StatusNotifierItem",
                           "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierItem",
-                          "string:IconName"], capture_output=True, text=True)
-    return out.stdout.split('"')[1] if '"' in out.stdout else None
+                          "string:" + name], capture_output=True, text=True)
+    if '"' in out.stdout:
+        return out.stdout.split('"')[1]
+    words = out.stdout.split()
+    return words[-1] if words and words[-2:-1] == ["boolean"] else None
+
+
+def icon_name(address, sender):
+    return item_property(address, sender, "IconName")
 
 
 work = tempfile.mkdtemp(prefix="owl-sni-")
@@ -129,6 +136,20 @@ try:
     awake = wait_for("app.owlstay-awake-symbolic")
     print("awake: IconName %s" % awake)
     ok = asleep == "app.owlstay-asleep-symbolic" and awake == "app.owlstay-awake-symbolic"
+    # The item is the app by its desktop file's name, as its windows are.
+    sender = open(record).read().split()[0]
+    item_id = item_property(address, sender, "Id")
+    print("item: Id %s" % item_id)
+    ok = ok and item_id == "app.owlstay"
+    subprocess.run([APP, "--setup"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=30)
+    windows = ""
+    deadline = time.time() + 15
+    while time.time() < deadline and '"Owlstay": ("app.owlstay" "app.owlstay")' not in windows:
+        time.sleep(0.3)
+        windows = subprocess.run(["xwininfo", "-display", display, "-root", "-children"], capture_output=True,
+                                 text=True).stdout
+    print("setup window: %s" % ('title "Owlstay", class app.owlstay' if ok else windows))
+    ok = ok and '"Owlstay": ("app.owlstay" "app.owlstay")' in windows
 finally:
     for p in reversed(procs):
         p.terminate()

@@ -5,6 +5,7 @@
 #include "tests/ui/PrivateSessionBus.h"
 #include "tests/ui/QtTestEnvironment.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
@@ -65,14 +66,17 @@ protected:
 };
 
 TEST_F(PrivateBus, NoticeGoesOutWithItsTitleTextAndIconAndReplacesTheLastOne) {
-    DesktopNotifier notifier(*app, "file:///run/owl/notice-icon.png");
+    DesktopNotifier notifier(*app, "file:///run/owl/app-icon.png", "file:///run/owl/notice-icon.png");
     notifier.notify("Awake with the lid closed", "Close it. Your agents keep running.");
     ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 1; }));
     const QList<QVariant>& first = standIn.calls[0];
     ASSERT_EQ(first.size(), 8);
     EXPECT_EQ(first[0].toString(), "Owlstay");
     EXPECT_EQ(first[1].toUInt(), 0u) << "a first notification replaces nothing";
-    EXPECT_EQ(first[2].toString(), "file:///run/owl/notice-icon.png");
+    EXPECT_EQ(first[2].toString(), "file:///run/owl/app-icon.png") << "the app's own picture as the sender";
+    const QVariantMap hints = qdbus_cast<QVariantMap>(first[6]);
+    EXPECT_EQ(hints["desktop-entry"].toString(), "app.owlstay");
+    EXPECT_EQ(hints["image-path"].toString(), "file:///run/owl/notice-icon.png");
     EXPECT_EQ(first[3].toString(), "Awake with the lid closed");
     EXPECT_EQ(first[4].toString(), "Close it. Your agents keep running.");
     EXPECT_EQ(first[7].toInt(), -1);
@@ -86,19 +90,23 @@ TEST_F(PrivateBus, NoticeGoesOutWithItsTitleTextAndIconAndReplacesTheLastOne) {
 
 // Each notification carries the notice's own picture: the sun for a notice while awake, else the moon.
 TEST_F(PrivateBus, TheSunGoesWithAnAwakeNoticeAndTheMoonWithTheRest) {
-    DesktopNotifier notifier(*app, "file:///run/owl/notice-icon.png", "file:///run/owl/notice-sun.png");
+    DesktopNotifier notifier(*app, "app.owlstay", "file:///run/owl/notice-icon.png",
+                             "file:///run/owl/notice-sun.png");
     QtNoticePanel panel(&notifier, [] { return true; });
     panel.open(Notice{"Awake with the lid closed", "Close it.", true, 200, std::nullopt, false},
                Rect{0, 0, 200, 64}, 0);
     panel.open(Notice{"Sleeps when the lid closes", "Back to normal.", false, 200, std::nullopt, false},
                Rect{0, 0, 200, 64}, 0);
     ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 2; }));
-    EXPECT_EQ(standIn.calls[0][2].toString(), "file:///run/owl/notice-sun.png");
-    EXPECT_EQ(standIn.calls[1][2].toString(), "file:///run/owl/notice-icon.png");
+    const auto image = [&](int call) {
+        return qdbus_cast<QVariantMap>(standIn.calls[call][6])["image-path"].toString().toStdString();
+    };
+    EXPECT_EQ(image(0), "file:///run/owl/notice-sun.png");
+    EXPECT_EQ(image(1), "file:///run/owl/notice-icon.png");
 }
 
 TEST_F(PrivateBus, TheSettingSendsNoticesToTheDesktopAsWellAsOnScreen) {
-    DesktopNotifier notifier(*app, "dialog-information");
+    DesktopNotifier notifier(*app, "app.owlstay", "dialog-information");
     bool wanted = false;
     QtNoticePanel panel(&notifier, [&] { return wanted; });
     panel.open(Notice{"Owlstay lives here", "Click it.", false, 200, std::nullopt, false},
@@ -117,7 +125,7 @@ TEST_F(PrivateBus, TheSettingSendsNoticesToTheDesktopAsWellAsOnScreen) {
 TEST_F(PrivateBus, NoServerIsLoggedAndNothingElse) {
     server->unregisterService("org.freedesktop.Notifications");
     test::LogRecorder log;
-    DesktopNotifier notifier(*app, "dialog-information");
+    DesktopNotifier notifier(*app, "app.owlstay", "dialog-information");
     notifier.notify("Welcome back", "Lid closed 2h.");
     ASSERT_TRUE(test::processUntil([&] { return !log.lines().empty(); }));
     EXPECT_EQ(

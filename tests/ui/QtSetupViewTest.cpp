@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace owl {
 namespace {
 
@@ -233,19 +235,25 @@ TEST_F(QtSetupViewTest, SheetIsAWindowModalWarningOnTheWindow) {
     sheet->buttons().front()->click();
 }
 
-TEST_F(QtSetupViewTest, IconIsAnOpaqueTileWithTheMoon) {
+// One picture of the app: the card's icon is the icon theme's, pixel for pixel at its own size.
+TEST_F(QtSetupViewTest, TheCardShowsTheAppsOwnIcon) {
     view.setCard(setupCard(SetupMode::finish, {}));
-    const QImage icon = setupIcon(64, 2).convertToFormat(QImage::Format_ARGB32);
-    ASSERT_EQ(icon.size(), QSize(128, 128));
-    EXPECT_EQ(icon.pixelColor(0, 0).alpha(), 0) << "rounded corner";
-    EXPECT_EQ(icon.pixelColor(64, 120).alpha(), 255);
-    // Somewhere in the middle the lavender moon lies over the dark tile.
-    bool lavender = false;
-    for (int x = 40; x < 90 && !lavender; ++x) {
-        const QColor c = icon.pixelColor(x, 64);
-        lavender = c.blue() > 200 && c.red() > 150;
+    const QLabel* icon = view.window()->findChild<QLabel*>("icon");
+    ASSERT_NE(icon, nullptr);
+    const QImage shown = icon->pixmap().toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage theme = QImage(QStringLiteral(OWL_ICONS "/hicolor/128x128/apps/app.owlstay.png"))
+                             .convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(shown.size(), theme.size()) << "64 points at twice the pixels";
+    int differ = 0;
+    for (int y = 0; y < theme.height(); ++y) {
+        for (int x = 0; x < theme.width(); ++x) {
+            // Edge pixels may round differently through premultiplied alpha.
+            const QColor a = shown.pixelColor(x, y), b = theme.pixelColor(x, y);
+            differ += std::abs(a.red() - b.red()) > 3 || std::abs(a.green() - b.green()) > 3 ||
+                      std::abs(a.blue() - b.blue()) > 3 || std::abs(a.alpha() - b.alpha()) > 3;
+        }
     }
-    EXPECT_TRUE(lavender);
+    EXPECT_EQ(differ, 0) << "pixels unlike the theme's icon";
 }
 
 } // namespace
