@@ -4,6 +4,7 @@
 #include "ui/MenuModel.h"
 
 #include <QAction>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPointer>
@@ -44,10 +45,55 @@ QKeySequence keySequence(const KeyEquivalent& key) {
     return QKeySequence(QKeyCombination(modifiers, base[0].key()));
 }
 
+// While a menu is open it has the keyboard, and Qt's shortcuts do not reach the actions of the tree it
+// belongs to: the keys shown beside an item (Ctrl+Q) choose it from the open menu as well.
+class MenuKeys final : public QObject {
+public:
+    explicit MenuKeys(QMenu& root) : QObject(&root), root_(root) {}
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) {
+            return QObject::eventFilter(watched, event);
+        }
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(press->keyCombination());
+        if (QAction* action = find(root_, pressed)) {
+            if (auto* open = qobject_cast<QMenu*>(watched)) {
+                open->close();
+            }
+            root_.close();
+            action->trigger();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static QAction* find(const QMenu& menu, const QKeySequence& pressed) {
+        for (QAction* action : menu.actions()) {
+            if (!action->isEnabled() || !action->isVisible()) {
+                continue;
+            }
+            if (const QMenu* submenu = action->menu()) {
+                if (QAction* found = find(*submenu, pressed)) {
+                    return found;
+                }
+            } else if (!action->shortcut().isEmpty() && action->shortcut() == pressed) {
+                return action;
+            }
+        }
+        return nullptr;
+    }
+
+    QMenu& root_;
+};
+
 } // namespace
 
 QtMenuMirror::QtMenuMirror(Menu& menu, std::function<void()> willOpen)
     : root_(std::make_unique<QMenu>()), willOpen_(std::move(willOpen)) {
+    keys_ = new MenuKeys(*root_);
+    root_->installEventFilter(keys_);
     build(menu, *root_);
     QObject::connect(root_.get(), &QMenu::aboutToShow, root_.get(), [this] {
         if (willOpen_) {
@@ -66,6 +112,7 @@ void QtMenuMirror::build(Menu& menu, QMenu& into) {
             action = into.addSeparator();
         } else if (item.submenu) {
             auto* submenu = new QMenu(&into);
+            submenu->installEventFilter(keys_);
             build(*item.submenu, *submenu);
             action = into.addMenu(submenu);
         } else {

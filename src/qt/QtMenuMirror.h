@@ -6,6 +6,7 @@
 
 class QAction;
 class QMenu;
+class QObject;
 
 namespace owl {
 
@@ -37,6 +38,7 @@ private:
     std::unique_ptr<QMenu> root_;
     std::vector<Binding> bindings_;
     std::function<void()> willOpen_;
+    QObject* keys_ = nullptr; // owned by the root menu
 };
 
 } // namespace owl

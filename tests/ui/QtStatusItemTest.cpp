@@ -11,8 +11,11 @@
 #include "tests/support/FakePasteboard.h"
 #include "tests/support/LogRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/QtTestEnvironment.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -157,6 +160,22 @@ TEST_F(QtStatusItemTest, MenuMirrorsTheModelThroughAChangeOfState) {
     EXPECT_FALSE(action("Stay awake for").isEnabled());
     EXPECT_EQ(item.symbol(), "questionmark.circle");
     EXPECT_FALSE(item.trayIcon().icon().isNull());
+}
+
+// An open menu has the keyboard: the keys shown beside an item still choose it, and close the menu.
+TEST_F(QtStatusItemTest, TheKeysShownBesideAnItemChooseItFromTheOpenMenu) {
+    menu().popup(QPoint(40, 40));
+    ASSERT_TRUE(test::processUntil([&] { return menu().isVisible(); }));
+    host.calls.clear(); // the menu's preparation
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_W, Qt::ControlModifier);
+    QApplication::sendEvent(&menu(), &other);
+    EXPECT_TRUE(host.calls.empty());
+    EXPECT_TRUE(menu().isVisible());
+
+    QKeyEvent quit(QEvent::KeyPress, Qt::Key_Q, Qt::ControlModifier);
+    QApplication::sendEvent(&menu(), &quit);
+    EXPECT_EQ(host.calls, (std::vector<std::string>{"quit"}));
+    EXPECT_FALSE(menu().isVisible());
 }
 
 TEST_F(QtStatusItemTest, ChoosingAnItemCallsItsActionAndKeepsTheModelsMark) {
