@@ -9,7 +9,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   sudo pkexec systemd dbus-daemon python3-dbus python3-gi python3-dbusmock x11-xserver-utils x11-utils shellcheck
   openbox tint2 x11-apps libqt6svg6 hicolor-icon-theme
-  iproute2 dpkg-dev file lintian appstream
+  iproute2 dpkg-dev file lintian appstream desktop-file-utils
   strace caffeine
 )
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from the release preset, checks it with lintian and AppStream, unpacks it
+# Builds the Debian package from the release preset, checks it with lintian, AppStream and the desktop
+# entry validator, unpacks it
 # into a temporary root and runs the app and the command from there in test mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in cpack dpkg-deb lintian appstreamcli; do
+for tool in cpack dpkg-deb lintian appstreamcli desktop-file-validate; do
     if ! command -v "$tool" >/dev/null; then
         echo "package test skipped: $tool is missing (scripts/deps.sh installs it)"
         exit 0
@@ -42,9 +43,17 @@ for path in usr/bin/owlstay usr/bin/owlstay-app \
     usr/share/fish/vendor_completions.d/owlstay.fish usr/share/doc/owlstay/copyright; do
     [ -e "$root/pkg/$path" ] || fail "$path is not in the package"
 done
-appstream=$(appstreamcli validate --no-net "$root/pkg/usr/share/metainfo/app.owlstay.metainfo.xml" 2>&1) || true
+# The validator's own verdict counts. Its one complaint is overruled: app.owlstay is the reverse of the
+# domain owlstay.app, which AppStream 0.16 does not take for a reverse domain name, and the id is the
+# desktop file's, the icons' and the preferences' name.
+if ! appstream=$(appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info \
+    "$root/pkg/usr/share/metainfo/app.owlstay.metainfo.xml" 2>&1); then
+    echo "$appstream"
+    fail "AppStream metadata does not validate"
+fi
 echo "$appstream"
-if grep -q '^E:' <<<"$appstream"; then fail "AppStream metadata has errors"; fi
+desktop-file-validate "$root/pkg/usr/share/applications/app.owlstay.desktop" ||
+    fail "the desktop entry does not validate"
 
 # The unpacked app starts headless in test mode and quits cleanly; the command reads what it wrote.
 home="$root/home"
