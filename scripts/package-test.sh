@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from the release preset, checks it with lintian, AppStream and the desktop
-# entry validator, unpacks it
-# into a temporary root and runs the app and the command from there in test mode.
+# entry validator, unpacks it into a temporary root and runs the app and the command from there in
+# test mode.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 for tool in cpack dpkg-deb lintian appstreamcli desktop-file-validate; do
