@@ -58,7 +58,7 @@ void Controller::restoreSleep(bool promptAllowed) {
     const QuietSwitch quiet = parts_.sleep.pmsetWithSudo(false, "quit");
     bool restored = quiet == QuietSwitch::done;
     if (quiet == QuietSwitch::needsPassword && promptAllowed) {
-        restored = parts_.sleep.pmsetAsAdmin(false, "quit");
+        restored = !parts_.sleep.pmsetAsAdmin(false, "quit");
     }
     if (!restored) {
         log(quiet == QuietSwitch::failed

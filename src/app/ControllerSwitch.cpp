@@ -183,9 +183,9 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         requestPoll();
         return;
     }
-    const bool prompted = parts_.sleep.pmsetAsAdmin(request.turnOn, request.via);
+    const std::optional<AdminError> failure = parts_.sleep.pmsetAsAdmin(request.turnOn, request.via);
     busy_ = false;
-    if (!prompted) {
+    if (failure) {
         if (request.reason) {
             autoOffFailed_ = true;
         } else if (SetupFlow* setup = parts_.upkeep.setup;
@@ -194,6 +194,13 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
             log(request.via + ": nothing lets this session keep the computer awake yet, opening setup");
             hud_.show(Copy::refusedTitle, Copy::switchNeedsSetup, true, true, promptedSeconds);
             showSetup();
+        } else if (failure->number != adminPromptCancelled) {
+            // Whoever dismissed the prompt knows; any other end of it is said, with its reason.
+            hud_.show(request.turnOn ? Copy::refusedTitle : Copy::stillAwakeTitle,
+                      Copy::adminSwitchFailed(failure->number == adminPromptUnavailable
+                                                  ? std::string(Copy::noPromptReason)
+                                                  : failure->message),
+                      awake_ == true, true, promptedSeconds);
         }
         requestPoll();
         return;

@@ -19,8 +19,9 @@ public:
     virtual std::optional<Lid> readLid() = 0;
     // Switches the setting without a prompt (the own switch, else the rule); label starts the failure line.
     virtual QuietSwitch pmsetWithSudo(bool on, std::string_view label) = 0;
-    // Switches it through the administrator prompt; main thread, returns once answered.
-    virtual bool pmsetAsAdmin(bool on, std::string_view label) = 0;
+    // Switches it through the administrator prompt; main thread, returns once answered: nothing once it
+    // switched, else what the prompt came to (adminPromptCancelled when the user dismissed it).
+    virtual std::optional<AdminError> pmsetAsAdmin(bool on, std::string_view label) = 0;
     // Puts the machine to sleep now.
     virtual void sleepNow(std::string_view label) = 0;
     // Turns the displays off.

@@ -17,7 +17,7 @@ QuietSwitch SystemSleepSwitch::pmsetWithSudo(bool on, std::string_view label) {
     return owl::pmsetWithSudo(tools_, on, label);
 }
 
-bool SystemSleepSwitch::pmsetAsAdmin(bool on, std::string_view label) {
+std::optional<AdminError> SystemSleepSwitch::pmsetAsAdmin(bool on, std::string_view label) {
     return owl::pmsetAsAdmin(admin_, tools_, on, label);
 }
 

@@ -16,7 +16,7 @@ public:
     std::optional<bool> readSleepDisabled() override;
     std::optional<Lid> readLid() override;
     QuietSwitch pmsetWithSudo(bool on, std::string_view label) override;
-    bool pmsetAsAdmin(bool on, std::string_view label) override;
+    std::optional<AdminError> pmsetAsAdmin(bool on, std::string_view label) override;
     void sleepNow(std::string_view label) override;
     void displayOff() override;
     void beforeSleep(std::string_view reason, std::optional<int> batteryPercent, bool lidClosed,

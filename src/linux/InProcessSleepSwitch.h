@@ -33,7 +33,9 @@ public:
     QuietSwitch pmsetWithSudo(bool on, std::string_view label) override {
         return helpers_.pmsetWithSudo(on, label);
     }
-    bool pmsetAsAdmin(bool on, std::string_view label) override { return helpers_.pmsetAsAdmin(on, label); }
+    std::optional<AdminError> pmsetAsAdmin(bool on, std::string_view label) override {
+        return helpers_.pmsetAsAdmin(on, label);
+    }
     void sleepNow(std::string_view label) override { helpers_.sleepNow(label); }
     void displayOff() override { helpers_.displayOff(); }
     void beforeSleep(std::string_view reason, std::optional<int> batteryPercent, bool lidClosed,

@@ -71,10 +71,11 @@ std::string pmsetCommand(const ToolTable& tools, bool on) {
     return shellWord(tools.path("pmset")) + " -a disablesleep " + disableValue(on);
 }
 
-bool pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on, std::string_view label, bool dry) {
-    const auto error = runAsAdmin(admin, pmsetCommand(tools, on), dry);
+std::optional<AdminError> pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on,
+                                       std::string_view label, bool dry) {
+    auto error = runAsAdmin(admin, pmsetCommand(tools, on), dry);
     if (!error) {
-        return true;
+        return std::nullopt;
     }
     if (error->number == adminPromptCancelled) {
         log(std::string(label) + ": password prompt cancelled");
@@ -82,7 +83,7 @@ bool pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on, std::stri
         log(std::string(label) + ": pmset as admin failed (" + std::to_string(error->number) +
             "): " + error->message);
     }
-    return false;
+    return error;
 }
 
 std::optional<AdminError> runAsAdmin(AdminRunner& admin, std::string_view command, bool dry) {

@@ -37,9 +37,10 @@ QuietSwitch pmsetWithSudo(const ToolTable& tools, bool on, std::string_view labe
 // rule allows.
 std::string pmsetCommand(const ToolTable& tools, bool on);
 
-// The same switch through the administrator prompt; a failure is logged after label.
-bool pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on, std::string_view label,
-                  bool dry = testMode());
+// The same switch through the administrator prompt; a failure is logged after label. Nothing once it
+// switched, else what the prompt came to.
+std::optional<AdminError> pmsetAsAdmin(AdminRunner& admin, const ToolTable& tools, bool on,
+                                       std::string_view label, bool dry = testMode());
 
 // Runs one shell command line as root behind the password prompt. In test mode no prompt is shown
 // and the outcome is that of a cancelled prompt.

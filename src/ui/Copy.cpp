@@ -185,6 +185,25 @@ std::string batteryWontSleep(int percent) {
     return join({"Battery ", number(percent), "%. Sleeping at ", batteryFloor(), "% is turned off."});
 }
 
+std::string adminSwitchFailed(std::string_view why) {
+    std::string line(why.substr(0, why.find('\n')));
+    while (!line.empty() && (line.back() == ' ' || line.back() == '.' || line.back() == '\r')) {
+        line.pop_back();
+    }
+    if (line.empty()) {
+        return "Owlstay couldn’t switch. The log says why.";
+    }
+    constexpr std::size_t longest = 90;
+    if (line.size() > longest) {
+        std::size_t cut = longest;
+        while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
+            --cut; // never inside a character
+        }
+        return join({"Owlstay couldn’t switch: ", line.substr(0, cut), "…"});
+    }
+    return join({"Owlstay couldn’t switch: ", line, "."});
+}
+
 std::string refusedBattery(int percent) {
     return join({"Battery ", number(percent), "%. Plug in to stay awake."});
 }

@@ -119,6 +119,10 @@ inline constexpr std::string_view noLoginManagerSetup =
     "Setup installs nothing here. Once systemd-logind or elogind runs, open setup again from the menu.";
 inline constexpr std::string_view ownEndFailed =
     "Owlstay couldn’t let go of keeping this computer awake. The log says why; try again.";
+// A switch through the password prompt that failed other than by the user's dismissal: why, in one
+// line, cut to a notice's length.
+std::string adminSwitchFailed(std::string_view why);
+inline constexpr std::string_view noPromptReason = "no password prompt can open on this desktop";
 std::string refusedBattery(int percent);
 inline constexpr std::string_view refusedUnplugged =
     "It’s on battery, and you asked it to sleep when unplugged. Plug in to stay awake.";

@@ -214,6 +214,41 @@ TEST_F(ControllerSwitch, FallsBackToThePromptWithoutTheRule) {
     EXPECT_FALSE(controller->busy());
     EXPECT_FALSE(controller->autoOffFailed());
     EXPECT_FALSE(loggedStarting("menu: disablesleep -> 0"));
+    EXPECT_EQ(takeNotices(), Lines{}) << "whoever dismissed the prompt knows";
+}
+
+// A prompt that ended any other way is said in a notice with its reason, and the state stays.
+TEST_F(ControllerSwitch, APromptThatFailedSaysWhyInANotice) {
+    machine.ruleWorks = false;
+    launch();
+    takeNotices();
+    machine.promptAnswered = false;
+    const struct {
+        AdminError failure;
+        const char* notice;
+    } cases[] = {
+        {{127, "Error executing command as another user: Not authorized\n\nThis incident has been reported."},
+         "Not staying awake | Owlstay couldn’t switch: Error executing command as another user: Not "
+         "authorized."},
+        {{adminPromptUnavailable, "Error creating textual authentication agent"},
+         "Not staying awake | Owlstay couldn’t switch: no password prompt can open on this desktop."},
+    };
+    for (const auto& c : cases) {
+        machine.promptFailure = c.failure;
+        switchOn();
+        EXPECT_EQ(controller->awake(), false);
+        EXPECT_EQ(takeNotices(), Lines{c.notice});
+    }
+    machine.promptAnswered = true;
+    switchOn();
+    takeNotices();
+    machine.promptAnswered = false;
+    controller->toggle("menu");
+    settle();
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_EQ(takeNotices(),
+              Lines{"Still awake | Owlstay couldn’t switch: no password prompt can open on this "
+                    "desktop."});
 }
 
 // The session's own holder will not end: root's switch could only make it look ended, so no prompt;

@@ -28,12 +28,13 @@ public:
         }
         return ruleWorks ? QuietSwitch::done : QuietSwitch::needsPassword;
     }
-    bool pmsetAsAdmin(bool on, std::string_view label) override {
+    std::optional<AdminError> pmsetAsAdmin(bool on, std::string_view label) override {
         calls.push_back("admin " + std::string(on ? "1 " : "0 ") + std::string(label));
         if (promptAnswered) {
             disabled = on;
+            return std::nullopt;
         }
-        return promptAnswered;
+        return promptFailure;
     }
     void sleepNow(std::string_view label) override { calls.push_back("sleepnow " + std::string(label)); }
     void displayOff() override { calls.push_back("displayoff"); }
@@ -51,6 +52,8 @@ public:
     bool ownEndFails = false;    // the session's own holder will not end: no prompt can help
     bool noLoginManager = false; // nothing can hold the machine: switching on is impossible
     bool promptAnswered = true;
+    // What an unanswered prompt came to: dismissed, unless a test says otherwise.
+    AdminError promptFailure{adminPromptCancelled, "User canceled."};
     std::vector<std::string> calls;
 };
 

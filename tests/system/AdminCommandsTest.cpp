@@ -35,7 +35,7 @@ TEST(AdminCommands, PmsetAsAdminReportsEachOutcome) {
         test::FakeAdminRunner admin;
         admin.outcome = c.outcome;
         test::LogRecorder recorder;
-        EXPECT_EQ(pmsetAsAdmin(admin, macOSTools(), false, "quit", false), c.ok);
+        EXPECT_EQ(pmsetAsAdmin(admin, macOSTools(), false, "quit", false), c.outcome);
         EXPECT_EQ(admin.commands, std::vector<std::string>{"/usr/bin/pmset -a disablesleep 0"});
         EXPECT_EQ(recorder.lines(), c.lines);
     }
@@ -46,7 +46,7 @@ TEST(AdminCommands, TestModeAsksNobodyAndActsAsACancelledPrompt) {
     test::LogRecorder recorder;
 
     EXPECT_EQ(runAsAdmin(admin, "/bin/echo \"x\"", true), (AdminError{-128, "test mode"}));
-    EXPECT_FALSE(pmsetAsAdmin(admin, macOSTools(), true, "menu", true));
+    EXPECT_EQ(pmsetAsAdmin(admin, macOSTools(), true, "menu", true), (AdminError{-128, "test mode"}));
 
     EXPECT_TRUE(admin.commands.empty());
     EXPECT_EQ(recorder.lines(), (std::vector<std::string>{

@@ -27,6 +27,12 @@ TEST(Copy, BuildersJoinTheirValues) {
         {Copy::forecastOnBattery(7), "7% battery"},
         {Copy::forecastOnPower(100), "On power, 100% battery"},
         {Copy::reasonTimer("9:41"), "Timer ended at 9:41"},
+        // The prompt's reason: its first line, whole characters to a notice's length, never blank.
+        {Copy::adminSwitchFailed("Not authorized.\n\nThis incident has been reported."),
+         "Owlstay couldn’t switch: Not authorized."},
+        {Copy::adminSwitchFailed(" \n"), "Owlstay couldn’t switch. The log says why."},
+        {Copy::adminSwitchFailed(std::string(89, 'x') + "éé"),
+         "Owlstay couldn’t switch: " + std::string(89, 'x') + "…"},
         {Copy::reasonHeat("9:41", PathLayout::macOS), "Went to sleep: Mac too hot (9:41)"},
         {Copy::reasonBattery("9:41"), "Went to sleep at 20% battery (9:41)"},
         {Copy::reasonUnplugged("9:41"), "Went to sleep: unplugged (9:41)"},
