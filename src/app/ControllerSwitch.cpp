@@ -164,9 +164,8 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         log(request.via + (noLogin ? ": no login manager answers, so nothing here can keep the computer awake"
                                    : ": the session's own inhibitor would not end, so it stays awake"));
         busy_ = false;
-        if (request.reason) {
-            autoOffFailed_ = true;
-        } else if (noLogin) {
+        autoOffFailed_ = autoOffFailed_ || request.reason.has_value();
+        if (noLogin) {
             hud_.show(Copy::noLoginManagerTitle, Copy::noLoginManagerMessage, true, true, promptedSeconds);
         } else {
             hud_.show(Copy::stillAwakeTitle, Copy::ownEndFailed, true, true, promptedSeconds);
@@ -186,10 +185,9 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
     const std::optional<AdminError> failure = parts_.sleep.pmsetAsAdmin(request.turnOn, request.via);
     busy_ = false;
     if (failure) {
-        if (request.reason) {
-            autoOffFailed_ = true;
-        } else if (SetupFlow* setup = parts_.upkeep.setup;
-                   request.turnOn && setup && !setup->setupComplete()) {
+        autoOffFailed_ = autoOffFailed_ || request.reason.has_value();
+        if (SetupFlow* setup = parts_.upkeep.setup;
+            !request.reason && request.turnOn && setup && !setup->setupComplete()) {
             // Not only a log line: say why, and open the way out.
             log(request.via + ": nothing lets this session keep the computer awake yet, opening setup");
             hud_.show(Copy::refusedTitle, Copy::switchNeedsSetup, true, true, promptedSeconds);

@@ -361,6 +361,37 @@ TEST_F(ControllerSwitch, AfterAFailedAutoOffTheMenuStillSwitchesOff) {
     EXPECT_EQ(takeLog().front(), "menu: disablesleep -> 0");
 }
 
+// A guard's turn-off that failed says so as the menu's would, and stops judging until things change.
+TEST_F(ControllerSwitch, AnAutomaticTurnOffThatFailedSaysWhy) {
+    const struct {
+        bool ownEndFails;
+        const char* notice;
+    } cases[] = {
+        {true, "Still awake | Owlstay couldn’t let go of keeping this computer awake. The log says why; try "
+               "again."},
+        {false, "Still awake | Owlstay couldn’t switch: Not authorized."},
+    };
+    for (const auto& c : cases) {
+        machine.disabled = false;
+        fake.power.battery(80, true);
+        launch();
+        switchOn();
+        machine.ownEndFails = c.ownEndFails;
+        machine.ruleWorks = c.ownEndFails;
+        machine.promptAnswered = false;
+        machine.promptFailure = AdminError{127, "Not authorized"};
+        takeNotices();
+        fake.power.battery(10, true);
+        pass(5);
+        EXPECT_TRUE(controller->autoOffFailed());
+        EXPECT_EQ(controller->awake(), true);
+        EXPECT_EQ(takeNotices(), Lines{c.notice});
+        machine.ownEndFails = false;
+        machine.ruleWorks = true;
+        machine.promptAnswered = true;
+    }
+}
+
 TEST_F(ControllerSwitch, SleepsAtOnceAfterATurnOffWithTheLidShut) {
     for (bool closingSleeps : {true, false}) {
         SCOPED_TRACE(closingSleeps);
