@@ -5,6 +5,7 @@
 #include "app/SetupFlow.h"
 #include "app/UpdateAdapter.h"
 #include "base/Names.h"
+#include "base/Paths.h"
 #include "logic/Durations.h"
 #include "platform/AppShell.h"
 #include "platform/Clock.h"
@@ -96,6 +97,11 @@ void Controller::applicationDidFinishLaunching() {
         menuBar_ = std::make_unique<MenuBar>(
             MenuRoles{*this, *menu.statusItem, *menu.pasteboard, *menu.about, *menu.login},
             std::move(commands));
+        // A Linux tray's notices belong at its icon, not at the top of the screen where a menu bar
+        // would be.
+        if (hostLayout() == PathLayout::xdg) {
+            hud_.anchorAtIcon([this] { return menuBar_ ? menuBar_->iconFrame() : std::nullopt; });
+        }
     }
 
     network_ = std::make_unique<NetworkWatch>(platform_.network, platform_.loop, [this](bool online) {

@@ -31,6 +31,9 @@ void HUD::show(std::string_view title, std::string_view message, bool awake, boo
         panels_.close(*panel_);
     }
 
+    if (!anchor && iconFrame_) {
+        anchor = iconFrame_();
+    }
     const auto all = screens_.screens();
     const auto choice = HudLayout::chooseScreen(all, screens_.mainScreen(), screens_.mouseLocation(), anchor);
     if (!choice) {

@@ -4,6 +4,7 @@
 #include "platform/Loop.h"
 #include "platform/NoticePanel.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +37,9 @@ public:
     bool isShowing() const { return panel_.has_value(); }
     // The notice after a switch: the on or off title, message or the standard one, with sound.
     void switched(bool awake, std::optional<std::string> message = std::nullopt);
+    // Where a tray tells where its icon is (an X11 panel), every notice without an anchor of its own
+    // hangs at the icon: its frame now, or nothing while it is unknown.
+    void anchorAtIcon(std::function<std::optional<Rect>()> iconFrame) { iconFrame_ = std::move(iconFrame); }
 
 private:
     void startFade(NoticePanel::PanelId id);
@@ -46,6 +50,7 @@ private:
     Sounds& sounds_;
     std::optional<NoticePanel::PanelId> panel_;
     std::optional<Loop::TimerId> hideWork_;
+    std::function<std::optional<Rect>()> iconFrame_;
 };
 
 } // namespace owl

@@ -193,6 +193,19 @@ TEST_F(ControllerSwitch, TimerChoicesWhileAwakeOnlyMoveTheTimer) {
     EXPECT_EQ(takeNotices(), Lines{});
 }
 
+// A tray that says where its icon is gets the switch's notice at the icon; one that does not, at the top.
+TEST_F(ControllerSwitch, TheSwitchNoticeHangsAtTheIconWhereTheTraySaysWhereItIs) {
+    launch();
+    statusItem.frame = ScreenRect{1200, 0, 24, 24};
+    switchOn();
+    ASSERT_FALSE(fake.notices.opened.empty());
+    EXPECT_TRUE(fake.notices.opened.back().notice.pointer.has_value());
+    statusItem.frame.reset();
+    controller->toggle("menu");
+    settle();
+    EXPECT_FALSE(fake.notices.opened.back().notice.pointer.has_value());
+}
+
 TEST_F(ControllerSwitch, FallsBackToThePromptWithoutTheRule) {
     machine.ruleWorks = false;
     launch();

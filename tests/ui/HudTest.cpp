@@ -111,6 +111,19 @@ TEST_F(HudFixture, AnchoredNoticeGetsAPointerAndLongTextsStopAtTheMaximum) {
     EXPECT_EQ(*opened.notice.pointer, 640 - 27);
 }
 
+// Where the tray says where its icon is, every notice hangs there; where it does not, near the top.
+TEST_F(HudFixture, WithTheIconsFrameKnownEveryNoticeHangsAtTheIcon) {
+    std::optional<Rect> icon = Rect{1410, 0, 30, 24};
+    hud.anchorAtIcon([&] { return icon; });
+    hud.show("Welcome back", "Lid closed 2h.", false, false, 2.2);
+    EXPECT_TRUE(panels.opened.back().notice.pointer.has_value());
+    EXPECT_EQ(panels.opened.back().frame.y, 26);
+
+    icon.reset();
+    hud.show("Welcome back", "Lid closed 2h.", false, false, 2.2);
+    EXPECT_FALSE(panels.opened.back().notice.pointer.has_value());
+}
+
 TEST_F(HudFixture, MouseOnASecondDisplayPutsTheNoticeThere) {
     screens.list.push_back(Screen{Rect{1440, 0, 1920, 1080}, Rect{1440, 0, 1920, 1080}});
     screens.mouse = Point{2000, 500};
