@@ -11,6 +11,7 @@
 #include <QCursor>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <QEvent>
 #include <QLabel>
 #include <QMenu>
@@ -25,6 +26,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace owl {
@@ -86,6 +89,18 @@ std::optional<TrayInk::Rgb> trayForeground() {
     }
     std::free(property);
     return found;
+}
+
+// The program that keeps the StatusNotifierItem watcher, by its process name; empty when unknown.
+std::string watcherProgram(QDBusConnection& bus) {
+    const QDBusReply<uint> pid = bus.interface()->servicePid("org.kde.StatusNotifierWatcher");
+    if (!pid.isValid()) {
+        return {};
+    }
+    std::ifstream comm("/proc/" + std::to_string(pid.value()) + "/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
 }
 
 // Whether a compositing manager runs on the X11 display (it owns _NET_WM_CM_S0); without one, an
@@ -151,6 +166,13 @@ QtStatusItem::QtStatusItem() {
     // Qt hands the icon to a StatusNotifierItem host when a watcher runs on the session bus.
     if (QDBusConnection bus = QDBusConnection::sessionBus(); bus.isConnected() && bus.interface()) {
         statusNotifier_ = bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher").value();
+        if (statusNotifier_) {
+            const std::string program = watcherProgram(bus);
+            hostRecolours_ = TrayInk::hostRecolours(program);
+            log("tray: the StatusNotifierItem watcher is " + (program.empty() ? "unknown" : program) +
+                (hostRecolours_ ? ", which recolours the symbolic icon to its panel"
+                                : ", which may draw icons as they are: the glyph comes drawn, outlined"));
+        }
     }
     chooseInk();
     // A new palette often comes with a new panel colour.
@@ -231,8 +253,9 @@ void QtStatusItem::repaint() {
         return;
     }
     // Such a host takes an icon name and recolours a symbolic icon to its panel, which the app cannot
-    // see; the drawn one stays for XEmbed trays and where the icons are not installed.
-    if (const QString name = themedStatusName(symbol_); statusNotifier_ && QIcon::hasThemeIcon(name)) {
+    // see; the drawn one stays for XEmbed trays, other hosts and where the icons are not installed.
+    if (const QString name = themedStatusName(symbol_);
+        statusNotifier_ && hostRecolours_ && QIcon::hasThemeIcon(name)) {
         tray_.setIcon(QIcon::fromTheme(name));
         return;
     }

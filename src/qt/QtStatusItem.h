@@ -66,6 +66,7 @@ private:
     bool outline_ = false;
     std::optional<QColor> backing_; // the panel's colour, painted under the glyph without a compositor
     bool statusNotifier_ = false;   // a StatusNotifierItem host shows the icon, not an XEmbed tray
+    bool hostRecolours_ = false;    // that host recolours a symbolic theme icon to its panel
     std::unique_ptr<QObject> paletteWatch_;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;

@@ -1,6 +1,7 @@
 #include "ui/TrayInk.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace owl::TrayInk {
@@ -35,6 +36,13 @@ Choice choose(std::optional<Rgb> trayForeground, std::optional<Rgb> panelBackgro
                 false};
     }
     return {white, true};
+}
+
+bool hostRecolours(std::string_view watcherProgram) {
+    // KDE's watcher lives in kded, its host in plasmashell; GNOME's in the shell with its AppIndicator
+    // extension.
+    constexpr std::array<std::string_view, 4> recolouring = {"gnome-shell", "plasmashell", "kded5", "kded6"};
+    return std::find(recolouring.begin(), recolouring.end(), watcherProgram) != recolouring.end();
 }
 
 } // namespace owl::TrayInk

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 namespace owl {
 
@@ -28,6 +29,11 @@ struct Choice {
 // The tray's own foreground colour when it says one; else black or white, whichever stands out more
 // from the panel's background behind the icon; else white with a dark outline, which shows on any panel.
 Choice choose(std::optional<Rgb> trayForeground, std::optional<Rgb> panelBackground);
+
+// Whether the StatusNotifierItem host that keeps the watcher (by its program's name) recolours a symbolic
+// theme icon to its panel, as GNOME Shell and KDE Plasma do. Others (swaybar, waybar, panels not known
+// here) draw an icon as it is, so they get the glyph drawn in an ink that shows on any panel.
+bool hostRecolours(std::string_view watcherProgram);
 
 } // namespace TrayInk
 

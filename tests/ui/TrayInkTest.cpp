@@ -42,5 +42,15 @@ TEST(TrayInk, TheHintWinsThenThePanelThenAnOutline) {
     }
 }
 
+// Only hosts known to recolour a symbolic icon get one; any other draws what it gets.
+TEST(TrayInk, OnlyHostsKnownToRecolourGetTheSymbolicIcon) {
+    for (const char* program : {"gnome-shell", "plasmashell", "kded5", "kded6"}) {
+        EXPECT_TRUE(TrayInk::hostRecolours(program)) << program;
+    }
+    for (const char* program : {"swaybar", "waybar", "xfce4-panel", "", "gnome-shel", "python3"}) {
+        EXPECT_FALSE(TrayInk::hostRecolours(program)) << program;
+    }
+}
+
 } // namespace
 } // namespace owl
