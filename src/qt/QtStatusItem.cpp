@@ -192,11 +192,11 @@ bool QtStatusItem::showMenuWindowWithoutTray() {
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         return false;
     }
-    showMenuWindow();
+    showMenuWindow("tray: no tray on this desktop, so the menu opens in a window");
     return true;
 }
 
-void QtStatusItem::showMenuWindow() {
+void QtStatusItem::showMenuWindow(const std::string& why) {
     if (!menuWindow_) {
         menuWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);
         menuWindow_->setWindowTitle(QString::fromUtf8(Names::display.data(), Names::display.size()));
@@ -213,10 +213,13 @@ void QtStatusItem::showMenuWindow() {
         layout->addWidget(button);
     }
     menuWindow_->findChild<QLabel*>("status")->setText(tray_.toolTip());
+    // A window of fixed size: tiling compositors float it, as they float dialogs.
+    menuWindow_->adjustSize();
+    menuWindow_->setFixedSize(menuWindow_->sizeHint().expandedTo(QSize(280, 0)));
     menuWindow_->show();
     menuWindow_->raise();
     menuWindow_->activateWindow();
-    log("tray: no tray on this desktop, so the menu opens in a window");
+    log(why);
 }
 
 QtStatusItem::~QtStatusItem() {
@@ -316,6 +319,18 @@ QMenu* QtStatusItem::menu() const {
 void QtStatusItem::popUp() {
     QMenu* root = menu();
     if (!root || root->isVisible()) {
+        return;
+    }
+    // On Wayland a menu needs a window of the app's own beneath it, or the compositor makes it a window of
+    // its own (sway tiles it over the whole screen): the small menu window opens, with its menu open.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        showMenuWindow("tray: the menu opens in its window, as a menu needs one under it on Wayland");
+        QTimer::singleShot(200, menuWindow_.get(), [this] {
+            if (auto* button = menuWindow_->findChild<QPushButton*>("menu");
+                button && menuWindow_->isVisible()) {
+                button->showMenu();
+            }
+        });
         return;
     }
     const QRect frame = tray_.geometry();

@@ -41,7 +41,7 @@ public:
     // whether it did.
     bool showMenuWindowWithoutTray();
     // Opens that window whatever the tray does.
-    void showMenuWindow();
+    void showMenuWindow(const std::string& why);
 
     // For tests.
     QMenu* menu() const;
