@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 using namespace std::chrono_literals;
 
@@ -139,12 +141,32 @@ TEST_F(AppProcess, SwitchesThroughScriptedToolsAndRestoresSleepAtQuit) {
 // A Wayland desktop without Xwayland where Qt's Wayland plugin is missing: the app says so in one line
 // and runs without its tray instead of aborting in Qt.
 TEST_F(AppProcess, AMissingWaylandPluginIsSaidAndTheAppRunsOnWithoutItsTray) {
+    const std::string platforms = "/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms";
+    bool installed = false;
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/usr/lib/x86_64-linux-gnu/qt6/plugins/platforms", error)) {
-        if (entry.path().filename().string().starts_with("libqwayland")) {
-            GTEST_SKIP() << "qt6-wayland is installed here";
+    for (const auto& entry : std::filesystem::directory_iterator(platforms, error)) {
+        installed = installed || entry.path().filename().string().starts_with("libqwayland");
+    }
+    // Where qt6-wayland is installed, root hides its plugins from the app in a mount namespace of its own.
+    std::string program = OWL_APP;
+    std::vector<std::string> arguments;
+    if (installed) {
+        if (::geteuid() != 0 || !std::filesystem::exists("/usr/bin/unshare")) {
+            GTEST_SKIP() << "qt6-wayland is installed here, and only root can hide it from the app";
         }
+        const std::string copy = root / "platforms";
+        std::filesystem::create_directories(copy);
+        for (const auto& entry : std::filesystem::directory_iterator(platforms)) {
+            if (!entry.path().filename().string().starts_with("libqwayland")) {
+                std::filesystem::copy(entry.path(), copy + "/" + entry.path().filename().string());
+            }
+        }
+        program = "/usr/bin/unshare";
+        arguments = {"-m",      "--propagation",
+                     "private", "/bin/sh",
+                     "-c",      "mount --bind \"$1\" \"$2\" && exec \"$0\"",
+                     OWL_APP,   copy,
+                     platforms};
     }
     // A compositor's socket that nobody answers on: only its presence counts.
     const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
@@ -157,7 +179,7 @@ TEST_F(AppProcess, AMissingWaylandPluginIsSaidAndTheAppRunsOnWithoutItsTray) {
     auto vars = env();
     vars["WAYLAND_DISPLAY"] = "wayland-7";
     vars["XDG_SESSION_TYPE"] = "wayland";
-    test::ChildProcess app(OWL_APP, {}, vars);
+    test::ChildProcess app(program, arguments, vars);
     EXPECT_TRUE(test::eventually([&] {
         return logHas("display: Qt's Wayland plugin is missing (package qt6-wayland) and no X11 server runs");
     })) << logText();

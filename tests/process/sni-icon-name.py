@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The tray icon as a StatusNotifierItem host sees it: by its symbolic theme name, which the host
-recolours to its panel, and by the desktop file's name, which its windows' class is too.
+"""The tray icon as a StatusNotifierItem host that recolours symbolic icons (KDE's) sees it: by its
+symbolic theme name, which the host recolours to its panel, and by the desktop file's name, which its
+windows' class is too.
 
 Starts a private session bus with a stand-in StatusNotifierWatcher (this script run with --watcher),
 Xvfb, and the app in test mode with the source tree's icons on XDG_DATA_DIRS; reads the registered
@@ -22,7 +23,10 @@ WATCHER_XML = """<node><interface name="org.kde.StatusNotifierWatcher">
 
 
 def watcher(address, record):
+    import ctypes
     import dbus, dbus.service, dbus.mainloop.glib
+    # Named as KDE's host is, one that recolours symbolic icons (PR_SET_NAME).
+    ctypes.CDLL(None).prctl(15, b"plasmashell", 0, 0, 0)
     from gi.repository import GLib
     dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
     bus = dbus.bus.BusConnection(address)
