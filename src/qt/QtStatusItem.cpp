@@ -234,20 +234,32 @@ void QtStatusItem::setImage(std::string_view symbol) {
         tray_.show();
         // The tray embeds the icon a moment after it is shown; only then is the panel around it known.
         for (const int ms : {1500, 5000}) {
-            QTimer::singleShot(ms, &tray_, [this] {
-                const QColor before = ink_;
-                const bool outlinedBefore = outline_;
-                const auto backingBefore = backing_;
-                chooseInk();
-                if (ink_ != before || outline_ != outlinedBefore || backing_ != backingBefore) {
-                    repaint();
-                }
-            });
+            QTimer::singleShot(ms, &tray_, [this] { lookAtPanel(); });
         }
+        // A panel may change its colour (a new theme, a restarted panel) with no word to its icons: an
+        // XEmbed panel is looked at again now and then, which costs one small screen grab.
+        panelWatch_.setTimerType(Qt::VeryCoarseTimer);
+        panelWatch_.setInterval(panelLookSeconds * 1000);
+        QObject::connect(&panelWatch_, &QTimer::timeout, &tray_, [this] {
+            if (!statusNotifier_ && !tray_.geometry().isEmpty()) {
+                lookAtPanel();
+            }
+        });
+        panelWatch_.start();
     }
     if (!reportedNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {
         reportedNoTray_ = true;
         log("tray: this desktop has no system tray, so the icon cannot be shown");
+    }
+}
+
+void QtStatusItem::lookAtPanel() {
+    const QColor before = ink_;
+    const bool outlinedBefore = outline_;
+    const auto backingBefore = backing_;
+    chooseInk();
+    if (ink_ != before || outline_ != outlinedBefore || backing_ != backingBefore) {
+        repaint();
     }
 }
 

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ private:
     void repaint();
     // Chooses the glyph's colour from the tray's colour hint or the panel behind the icon.
     void chooseInk();
+    // Chooses it again and repaints the icon when anything changed.
+    void lookAtPanel();
     void popUp();
 
     QSystemTrayIcon tray_;
@@ -68,6 +71,8 @@ private:
     bool statusNotifier_ = false;   // a StatusNotifierItem host shows the icon, not an XEmbed tray
     bool hostRecolours_ = false;    // that host recolours a symbolic theme icon to its panel
     std::unique_ptr<QObject> paletteWatch_;
+    QTimer panelWatch_;
+    static constexpr int panelLookSeconds = 10;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;
 };

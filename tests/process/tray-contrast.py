@@ -7,11 +7,12 @@ the panel and the pixels that differ from it. Exits 77 (skipped) when a tool is 
 glyph cannot be seen well enough (contrast under 3:1) on either panel.
 
 No compositor runs, as under many openbox and tint2 setups: the icon then brings the panel's colour
-itself, or the tray would show its transparent pixels as a black square. A square of the icon's whole
-size (22 x 22 pixels) differing from the panel is therefore no glyph, and fails too.
+itself, or the tray would show its transparent pixels as a black square. More pixels differing from the
+panel than the glyph covers (most of the icon's 22 x 22) are such a square, and fail too; so does the
+square a panel that turned light while the app ran would show, were the icon not redrawn for it.
 Usage: tests/process/tray-contrast.py build/dev/Owlstay.app/Contents/MacOS/Owlstay
 """
-import os, shutil, struct, subprocess, sys, tempfile, time
+import os, shutil, signal, struct, subprocess, sys, tempfile, time
 
 from xvfb import start_xvfb
 
@@ -94,7 +95,26 @@ def measure(shot):
     return panel, ratios[len(ratios) * 3 // 4], len(glyph)
 
 
-def run(name, colour):
+def look(name, display, colour, settle):
+    """Screenshots until the glyph shows, after settle seconds; whether it reads on the panel."""
+    best = (None, None, 0)
+    started = time.time()
+    while time.time() < started + settle + 13:
+        time.sleep(0.5)
+        taken = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True)
+        shot = taken.stdout
+        if len(shot) < 100:
+            continue
+        best = measure(shot)
+        if time.time() > started + settle and best[1] is not None:
+            break
+    panel, ratio, count = best
+    print("%s panel %s: %d glyph pixels, contrast %s" % (name, panel, count,
+                                                         "none" if ratio is None else "%.2f:1" % ratio))
+    return ratio is not None and ratio >= 3.0 and count < 22 * 22 * 0.6
+
+
+def run(name, colour, turn_to=None):
     work = tempfile.mkdtemp(prefix="owl-tray-")
     procs = []
     try:
@@ -106,8 +126,9 @@ def run(name, colour):
         # tint2 runs its tray under a window manager.
         procs.append(subprocess.Popen(["openbox"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         time.sleep(0.5)
-        procs.append(subprocess.Popen(["tint2", "-c", os.path.join(work, "tint2rc")], env=env,
-                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        panel = subprocess.Popen(["tint2", "-c", os.path.join(work, "tint2rc")], env=env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(panel)
         time.sleep(1)  # the tray's selection must exist before the app looks for it
         runtime = os.path.join(work, "run")
         os.mkdir(runtime, 0o700)
@@ -118,21 +139,15 @@ def run(name, colour):
         procs.append(subprocess.Popen([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
         # The app looks at the panel once the tray has embedded its icon (after 1.5 s and 5 s): what a
         # user sees after that is what counts.
-        best = (None, None, 0)
-        started = time.time()
-        while time.time() < started + 20:
-            time.sleep(0.5)
-            taken = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True)
-            shot = taken.stdout
-            if len(shot) < 100:
-                continue
-            best = measure(shot)
-            if time.time() > started + 7 and best[1] is not None:
-                break
-        panel, ratio, count = best
-        print("%s panel %s: %d glyph pixels, contrast %s" % (name, panel, count,
-                                                             "none" if ratio is None else "%.2f:1" % ratio))
-        return ratio is not None and ratio >= 3.0 and count < 22 * 22 * 0.9
+        ok = look(name, display, colour, settle=7)
+        if turn_to:
+            # The panel turns light while the app runs (tint2 reloads its settings on SIGUSR1): the app
+            # looks at the panel again within 10 s, and then the icon reads on the new colour.
+            with open(os.path.join(work, "tint2rc"), "w") as f:
+                f.write(CONFIG.format(colour=turn_to, height=PANEL))
+            panel.send_signal(signal.SIGUSR1)
+            ok = look(name + ", turned " + turn_to, display, turn_to, settle=14) and ok
+        return ok
     finally:
         for p in reversed(procs):
             p.terminate()
@@ -148,4 +163,5 @@ def run(name, colour):
 
 ok = run("dark", "#1E1E1E")
 ok = run("light", "#F0F0F0") and ok
+ok = run("dark", "#1E1E1E", turn_to="#F0F0F0") and ok
 sys.exit(0 if ok else 1)
