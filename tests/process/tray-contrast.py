@@ -4,7 +4,9 @@
 Starts Xvfb, openbox, a tint2 panel whose only item is the tray, and the app in test mode with
 private folders; takes screenshots with xwd until the glyph shows, then measures the contrast between
 the panel and the pixels that differ from it. Exits 77 (skipped) when a tool is missing, 1 when the
-glyph cannot be seen well enough (contrast under 3:1) on either panel.
+glyph cannot be seen well enough (contrast under 3:1) on either panel. On the light panel it also
+clicks the icon (xdotool), which must open the menu above it, and switches on, whose notice must hang
+at the icon.
 
 No compositor runs, as under many openbox and tint2 setups: the icon then brings the panel's colour
 itself, or the tray would show its transparent pixels as a black square. More pixels differing from the
@@ -17,10 +19,10 @@ import os, shutil, signal, struct, subprocess, sys, tempfile, time
 from xvfb import start_xvfb
 
 APP = sys.argv[1]
-TOOLS = ["Xvfb", "openbox", "tint2", "xwd"]
+TOOLS = ["Xvfb", "openbox", "tint2", "xwd", "xwininfo", "xdotool"]
 missing = [t for t in TOOLS if shutil.which(t) is None]
 if missing:
-    print("skipped: needs " + ", ".join(missing) + " (apt-get install xvfb openbox tint2 x11-apps)")
+    print("skipped: needs " + ", ".join(missing) + " (apt-get install xvfb openbox tint2 x11-apps x11-utils xdotool)")
     sys.exit(77)
 
 PANEL = 30
@@ -114,7 +116,60 @@ def look(name, display, colour, settle):
     return ratio is not None and ratio >= 3.0 and count < 22 * 22 * 0.6
 
 
-def run(name, colour, turn_to=None):
+def glyph_centre(display):
+    """Where the glyph is on the panel: the middle of the pixels that differ from it."""
+    shot = subprocess.run(["xwd", "-root", "-silent", "-display", display], capture_output=True).stdout
+    width, height, pixel = read_xwd(shot)
+    panel = pixel(width - 1, height - PANEL // 2)
+    spots = [(x, y) for y in range(height - PANEL + 3, height - 3) for x in range(width)
+             if sum(abs(a - b) for a, b in zip(pixel(x, y), panel)) > 60]
+    if not spots:
+        return None
+    return sum(x for x, _ in spots) // len(spots), sum(y for _, y in spots) // len(spots)
+
+
+def app_windows(display):
+    """The app's mapped top-level windows: id to (x, y, width, height)."""
+    out = subprocess.run(["xwininfo", "-display", display, "-root", "-children"], capture_output=True,
+                         text=True).stdout
+    found = {}
+    for line in out.splitlines():
+        if '("app.owlstay" "app.owlstay")' in line:
+            words = line.split()
+            size, _, rest = words[-2].partition("+")
+            w, h = (int(v) for v in size.split("x"))
+            x, y = (int(v) for v in rest.split("+")[:2])
+            found[words[0]] = (x, y, w, h)
+    return found
+
+
+def menu_and_notice(display, env, app):
+    """A click on the icon opens the menu above it; a switch's notice hangs at the icon too."""
+    centre = glyph_centre(display)
+    if centre is None:
+        print("no glyph to click")
+        return False
+    panel_top = 600 - PANEL
+    before = app_windows(display)
+    subprocess.run(["xdotool", "mousemove", str(centre[0]), str(centre[1]), "click", "1"], env=env)
+    time.sleep(1.5)
+    menus = [g for i, g in app_windows(display).items() if i not in before and g[1] + g[3] <= panel_top + 2]
+    print("menu after a click on the icon: %s" % (menus or "none"))
+    subprocess.run(["xdotool", "key", "Escape"], env=env)
+    time.sleep(0.5)
+    before = app_windows(display)
+    os.kill(app.pid, signal.SIGUSR1)  # switch on
+    notices = []
+    deadline = time.time() + 5
+    while not notices and time.time() < deadline:
+        time.sleep(0.2)
+        notices = [g for i, g in app_windows(display).items()
+                   if i not in before and abs(g[1] + g[3] - panel_top) <= 4 and g[0] <= centre[0] <= g[0] + g[2]]
+    print("switch notice at the icon: %s" % (notices or "none"))
+    return bool(menus) and bool(notices)
+
+
+def run(name, colour, turn_to=None, clicks=False):
     work = tempfile.mkdtemp(prefix="owl-tray-")
     procs = []
     try:
@@ -136,7 +191,19 @@ def run(name, colour, turn_to=None):
                        XDG_STATE_HOME=os.path.join(work, "state"), XDG_DATA_HOME=os.path.join(work, "data"),
                        XDG_CONFIG_HOME=os.path.join(work, "config"), OWL_DRY_SLEEP="1",
                        OWL_SUPPORT_DIR=os.path.join(work, "support"))
-        procs.append(subprocess.Popen([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        # A scripted pmset keeps the setting in a file, so switching on works without logind.
+        tools = os.path.join(work, "tools")
+        os.mkdir(tools)
+        state = os.path.join(work, "disablesleep")
+        open(state, "w").write("0\n")
+        with open(os.path.join(tools, "pmset"), "w") as f:
+            f.write("#!/bin/sh\ncase \"$1\" in\n-g) echo 'System-wide power settings:'; "
+                    "printf ' SleepDisabled\\t\\t%%s\\n' \"$(cat '%s')\";;\n-a) echo \"$3\" > '%s';;\nesac\n"
+                    % (state, state))
+        os.chmod(os.path.join(tools, "pmset"), 0o755)
+        app_env["OWL_DRY_TOOLS"] = tools
+        app = subprocess.Popen([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        procs.append(app)
         # The app looks at the panel once the tray has embedded its icon (after 1.5 s and 5 s): what a
         # user sees after that is what counts.
         ok = look(name, display, colour, settle=7)
@@ -147,6 +214,8 @@ def run(name, colour, turn_to=None):
                 f.write(CONFIG.format(colour=turn_to, height=PANEL))
             panel.send_signal(signal.SIGUSR1)
             ok = look(name + ", turned " + turn_to, display, turn_to, settle=14) and ok
+        if clicks:
+            ok = menu_and_notice(display, env, app) and ok
         return ok
     finally:
         for p in reversed(procs):
@@ -162,6 +231,6 @@ def run(name, colour, turn_to=None):
 
 
 ok = run("dark", "#1E1E1E")
-ok = run("light", "#F0F0F0") and ok
+ok = run("light", "#F0F0F0", clicks=True) and ok
 ok = run("dark", "#1E1E1E", turn_to="#F0F0F0") and ok
 sys.exit(0 if ok else 1)
