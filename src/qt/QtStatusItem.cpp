@@ -180,6 +180,15 @@ QtStatusItem::QtStatusItem() {
         chooseInk();
         repaint();
     });
+    // A panel may change its colour (a new theme, a restarted panel) with no word to its icons: an
+    // XEmbed panel is looked at again now and then, which costs one small screen grab.
+    panelWatch_.setTimerType(Qt::VeryCoarseTimer);
+    panelWatch_.setInterval(panelLookSeconds * 1000);
+    QObject::connect(&panelWatch_, &QTimer::timeout, &tray_, [this] {
+        if (!statusNotifier_ && !tray_.geometry().isEmpty()) {
+            lookAtPanel();
+        }
+    });
     QObject::connect(&tray_, &QSystemTrayIcon::activated, &tray_,
                      [this](QSystemTrayIcon::ActivationReason reason) {
                          if (reason == QSystemTrayIcon::Trigger) {
@@ -236,15 +245,6 @@ void QtStatusItem::setImage(std::string_view symbol) {
         for (const int ms : {1500, 5000}) {
             QTimer::singleShot(ms, &tray_, [this] { lookAtPanel(); });
         }
-        // A panel may change its colour (a new theme, a restarted panel) with no word to its icons: an
-        // XEmbed panel is looked at again now and then, which costs one small screen grab.
-        panelWatch_.setTimerType(Qt::VeryCoarseTimer);
-        panelWatch_.setInterval(panelLookSeconds * 1000);
-        QObject::connect(&panelWatch_, &QTimer::timeout, &tray_, [this] {
-            if (!statusNotifier_ && !tray_.geometry().isEmpty()) {
-                lookAtPanel();
-            }
-        });
         panelWatch_.start();
     }
     if (!reportedNoTray_ && !QSystemTrayIcon::isSystemTrayAvailable()) {

@@ -138,7 +138,7 @@ int main(int argc, char** argv) {
     roles.makeNotices = [&desktopNotifier, &appId](owl::PreferencesStore& preferences,
                                                    const std::optional<std::string>& runtime) {
         // Notices that cannot be placed, or that the user wants there too, go to the desktop's
-        // notification service with the notice's own picture, the moon or the sun, as the icon.
+        // notification service with the app's icon and the notice's own picture, the moon or the sun.
         const auto saved = [&runtime](const QImage& art, const std::string& name,
                                       const std::string& otherwise) -> std::string {
             const std::string png = runtime.value_or("") + "/" + name;
