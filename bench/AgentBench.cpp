@@ -83,7 +83,7 @@ void commandOn(benchmark::State& state) {
     ::setenv("OWL_DRY_SLEEP", "1", 1);
     ::setenv("OWL_DRY_TOOLS", (root + "/tools").c_str(), 1);
     ::setenv("OWL_SUPPORT_DIR", (root + "/support").c_str(), 1);
-    std::string script = OWL_SCRIPT;
+    std::string script = OWL_COMMAND;
     std::string on = "on";
     std::string duration = "2h";
     char* argv[] = {script.data(), on.data(), duration.data(), nullptr};

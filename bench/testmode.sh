@@ -44,19 +44,19 @@ printf '+-o AppleSMC\n  {\n    "AppleClamshellState" = No\n  }\n'
 EOF
     # The session's own switch is refused, as in an SSH session: it would take a real logind
     # inhibitor, and the scripted rule above is what test mode switches with.
-    cat >"$root/tools/pmset-own" <<'EOF'
+    cat >"$root/tools/pmset-read" <<'EOF'
 #!/bin/sh
 echo "pmset: logind does not let this session block sleep; the root switch (sudo) is needed" >&2
 exit 3
 EOF
-    chmod 755 "$root/tools/sudo" "$root/tools/pmset" "$root/tools/pmset-own" "$root/tools/ioreg"
+    chmod 755 "$root/tools/sudo" "$root/tools/pmset" "$root/tools/pmset-read" "$root/tools/ioreg"
     children=()
     trap bench_cleanup EXIT
     trap 'exit 130' INT TERM
 }
 
-# bench_stand_in_logind: sets logind_tools, an empty folder (so the bundle's own pmset and holder run,
-# and the real busctl), and logind_bus, a private bus where the tests' stand-in logind answers. With
+# bench_stand_in_logind: sets logind_tools, a folder whose stand-ins are the bundle's own pmset and
+# holder (test mode runs no helper that is not named there; the real busctl runs), and logind_bus, a private bus where the tests' stand-in logind answers. With
 # both, the app reads the setting and the lid in its own process, as users run it, the command switches
 # with the bundle's own pmset, and the holder is the real program holding a stand-in inhibitor. Each
 # holder's pid is added to $logind_tools/holders; ending the bus ends them all anyway.
@@ -64,6 +64,8 @@ bench_stand_in_logind() {
     logind_tools=$root/logind
     logind_bus="unix:path=$logind_tools/bus"
     mkdir -p "$logind_tools"
+    ln -s "$bundle/Contents/Helpers/pmset" "$logind_tools/pmset-read"
+    ln -s "$bundle/Contents/Helpers/owlstay-holder" "$logind_tools/owlstay-holder"
     dbus-daemon --session --nofork --address="$logind_bus" >/dev/null 2>&1 &
     children+=("$!")
     for _ in $(seq 50); do

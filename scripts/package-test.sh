@@ -43,6 +43,10 @@ for path in usr/bin/owlstay usr/bin/owlstay-app \
     usr/share/fish/vendor_completions.d/owlstay.fish usr/share/doc/owlstay/copyright; do
     [ -e "$root/pkg/$path" ] || fail "$path is not in the package"
 done
+# Every program in the package is a built one: no script anywhere.
+while IFS= read -r -d '' file; do
+    [ "$(head -c 2 "$file")" != '#!' ] || fail "${file#"$root/pkg/"} is a script"
+done < <(find "$root/pkg" -type f -print0)
 # The validator's own verdict counts. Its one complaint is overruled: app.owlstay is the reverse of the
 # domain owlstay.app, which AppStream 0.16 does not take for a reverse domain name, and the id is the
 # desktop file's, the icons' and the preferences' name.

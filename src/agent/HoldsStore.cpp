@@ -3,6 +3,7 @@
 #include "agent/AtomicWrite.h"
 #include "base/Descriptor.h"
 #include "base/Names.h"
+#include "base/Text.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
 
@@ -30,13 +31,29 @@ int openFolder(const std::string& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-// The whole file name in folder; absent unless it is a regular file (no link, no FIFO or device, which
-// could block or never end) of at most Limits::holdFileBytes.
-std::optional<std::string> readWhole(int folder, const char* name) {
+std::string kindOf(mode_t mode) {
+    return S_ISDIR(mode)                    ? "is a folder"
+           : S_ISFIFO(mode)                 ? "is a FIFO"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device"
+           : S_ISSOCK(mode)                 ? "is a socket"
+                                            : "is not a regular file";
+}
+
+// The whole file name in folder; absent, with the reason in why, unless it is a regular file (no link,
+// no FIFO or device, which could block or never end) of at most Limits::holdFileBytes.
+std::optional<std::string> readWhole(int folder, const char* name, std::string& why) {
     const Descriptor file(::openat(folder, name, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY));
     struct stat st {};
-    if (file.fd < 0 || ::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
-        st.st_size > Limits::holdFileBytes) {
+    if (file.fd < 0) {
+        why = errno == ELOOP ? "is a link" : "cannot be read (" + errorText(errno) + ")";
+        return std::nullopt;
+    }
+    if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = kindOf(st.st_mode);
+        return std::nullopt;
+    }
+    if (st.st_size > Limits::holdFileBytes) {
+        why = "is larger than " + std::to_string(Limits::holdFileBytes) + " bytes";
         return std::nullopt;
     }
     std::string bytes(static_cast<std::size_t>(Limits::holdFileBytes) + 1, '\0');
@@ -47,6 +64,7 @@ std::optional<std::string> readWhole(int folder, const char* name) {
             continue;
         }
         if (got < 0) {
+            why = "cannot be read (" + errorText(errno) + ")";
             return std::nullopt;
         }
         if (got == 0) {
@@ -55,7 +73,8 @@ std::optional<std::string> readWhole(int folder, const char* name) {
         filled += static_cast<std::size_t>(got);
     }
     if (filled > static_cast<std::size_t>(Limits::holdFileBytes)) {
-        return std::nullopt; // grew while being read
+        why = "grew past " + std::to_string(Limits::holdFileBytes) + " bytes while being read";
+        return std::nullopt;
     }
     bytes.resize(filled);
     return bytes;
@@ -64,6 +83,10 @@ std::optional<std::string> readWhole(int folder, const char* name) {
 } // namespace
 
 std::vector<Hold> readAll(const std::string& folder) {
+    return readAll(folder, [](const std::string&, const std::string&) {});
+}
+
+std::vector<Hold> readAll(const std::string& folder, const SkipReport& skipped) {
     std::vector<Hold> holds;
     const int fd = openFolder(folder);
     if (fd < 0) {
@@ -78,13 +101,20 @@ std::vector<Hold> readAll(const std::string& folder) {
         if (!isHoldFile(entry->d_name)) {
             continue;
         }
-        auto bytes = readWhole(::dirfd(dir), entry->d_name);
+        std::string why;
+        auto bytes = readWhole(::dirfd(dir), entry->d_name, why);
         if (!bytes) {
+            skipped(entry->d_name, why);
             continue;
         }
         // A hold lives in the file named after its id; another file claiming that id is not it, and
         // removing "its" file would remove somebody else's hold.
-        if (auto hold = holdFromJsonText(*bytes); hold && holdFileName(hold->id) == entry->d_name) {
+        auto hold = holdFromJsonText(*bytes);
+        if (!hold) {
+            skipped(entry->d_name, "is not a hold");
+        } else if (holdFileName(hold->id) != entry->d_name) {
+            skipped(entry->d_name, "is not named after its hold's id");
+        } else {
             holds.push_back(std::move(*hold));
         }
     }

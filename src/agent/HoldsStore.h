@@ -4,6 +4,7 @@
 #include "logic/Hold.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,6 +19,10 @@ namespace Holds {
 // one. Files that are not ".json", not regular, larger than Limits::holdFileBytes, not a hold, or
 // not named after their hold's id are skipped and left in place; nothing read can block.
 std::vector<Hold> readAll(const std::string& folder = Paths::holds());
+
+// The same, telling skipped(name, why) about every ".json" entry that is not read as a hold.
+using SkipReport = std::function<void(const std::string& name, const std::string& why)>;
+std::vector<Hold> readAll(const std::string& folder, const SkipReport& skipped);
 
 // Writes hold as the command does (compact JSON, sorted keys, one rename); gives the error text.
 std::optional<std::string> write(const Hold& hold, const std::string& folder = Paths::holds());

@@ -1,8 +1,8 @@
 #include "install/SetupChecks.h"
 
+#include "base/Descriptor.h"
 #include "base/Names.h"
 #include "base/Text.h"
-#include "install/ToolDiff.h"
 #include "platform/Clock.h"
 #include "system/Prefs.h"
 #include "system/ToolTable.h"
@@ -23,28 +23,27 @@ bool anythingAt(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// The file's text; absent when it cannot be read or is not well-formed UTF-8.
-std::optional<std::string> readUtf8(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+// The file's bytes; absent when it cannot be read, is no regular file or is far larger than any
+// build of the command.
+std::optional<std::string> readBytes(const std::string& path) {
+    constexpr std::size_t largest = 64 * 1024 * 1024;
+    const Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    struct stat st {};
+    if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<unsigned long long>(st.st_size) > largest) {
         return std::nullopt;
     }
     std::string bytes;
-    char buffer[8192];
+    char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const ssize_t n = ::read(fd.fd, buffer, sizeof buffer);
         if (n == 0) {
             break;
         }
-        if (n < 0) {
-            ::close(fd);
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > largest) {
             return std::nullopt;
         }
         bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (utf8Lossy(bytes) != bytes) {
-        return std::nullopt;
     }
     return bytes;
 }
@@ -154,15 +153,13 @@ bool SetupChecks::toolNeedsUpdate() const {
     if (command.empty() || command == paths_.packagedCommand) {
         return false;
     }
-    const auto ours = readUtf8(paths_.commandSource);
+    const auto ours = readBytes(paths_.commandSource);
     if (!ours) {
         return false;
     }
-    const auto installed = readUtf8(command);
-    if (!installed) {
-        return true;
-    }
-    return toolDiffers(*ours, *installed);
+    // Any other build, and a script an older setup installed, is replaced by this one.
+    const auto installed = readBytes(command);
+    return !installed || *installed != *ours;
 }
 
 bool SetupChecks::setupComplete() {

@@ -24,8 +24,7 @@ TEST(OwlstayPoll, TheAppHearsThePollAfterTheHoldIsWritten) {
     std::filesystem::create_directories(root / "run");
     for (const auto& [name, text] :
          {std::pair{"sudo", test::fakes::fakeSudo}, std::pair{"pmset", test::fakes::fakePmset},
-          std::pair{"pmset-own", test::fakes::fakeOwnPmsetRefused},
-          std::pair{"defaults", test::fakes::fakeDefaults}}) {
+          std::pair{"pmset-read", test::fakes::fakeOwnPmsetRefused}}) {
         test::writeFile(root / "tools/" + name, text);
         ::chmod((root / "tools/" + name).c_str(), 0755);
     }
@@ -41,11 +40,12 @@ TEST(OwlstayPoll, TheAppHearsThePollAfterTheHoldIsWritten) {
         holdsWhenPolled = Holds::readAll(root / "support/holds").size();
     });
 
-    const auto run = test::runToEnd(OWL_SCRIPT, {"on", "1h"},
+    const auto run = test::runToEnd(OWL_COMMAND, {"on", "1h"},
                                     {{"OWL_DRY_SLEEP", "1"},
                                      {"OWL_DRY_TOOLS", root / "tools"},
                                      {"OWL_SUPPORT_DIR", root / "support"},
                                      {"OWL_FAKE_ROOT", root.path()},
+                                     {"XDG_CONFIG_HOME", root / "config"},
                                      {"XDG_RUNTIME_DIR", root / "run"}},
                                     root.path());
     ASSERT_EQ(run.status, 0) << run.err;

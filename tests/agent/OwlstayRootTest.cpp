@@ -20,8 +20,8 @@ TEST(OwlstayAsRoot, APlantedLockFileAndBundleNeverRunAsRoot) {
         GTEST_SKIP() << "no private mount namespace here: " << probe.err;
     }
     const auto run = test::runToEnd(
-        "/usr/bin/unshare", {"-m", "--propagation", "private", "/bin/sh", OWL_PLANTED_SCRIPT, OWL_SCRIPT}, {},
-        scratch.path());
+        "/usr/bin/unshare", {"-m", "--propagation", "private", "/bin/sh", OWL_PLANTED_SCRIPT, OWL_COMMAND},
+        {}, scratch.path());
     ASSERT_EQ(run.status, 0) << run.out << run.err;
     EXPECT_EQ(run.out.find("ran "), std::string::npos) << "a planted helper ran as root:\n" << run.out;
     // Found without a record of setup's, the switch is simply not installed.

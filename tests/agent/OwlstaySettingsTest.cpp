@@ -1,5 +1,5 @@
-// `owlstay notifications` reads and changes the app's setting through the bundle's real defaults helper,
-// in a private home.
+// `owlstay notifications` reads and changes the app's setting in the app's own preferences file, which the
+// bundle's defaults helper reads too, in a private home.
 #include "tests/agent/ScriptRunner.h"
 
 #include <gtest/gtest.h>
@@ -16,11 +16,6 @@ protected:
     void SetUp() override {
         std::filesystem::create_directories(root / "tools");
         std::filesystem::create_directories(root / "home");
-        tool("#!/bin/sh\nexec '" OWL_DEFAULTS "' \"$@\"\n");
-    }
-    void tool(const std::string& text) {
-        test::writeFile(root / "tools/defaults", text);
-        ::chmod((root / "tools/defaults").c_str(), 0755);
     }
     std::map<std::string, std::optional<std::string>> env() const {
         return {{"OWL_DRY_SLEEP", "1"},
@@ -30,7 +25,7 @@ protected:
                 {"XDG_CONFIG_HOME", root / "home/.config"}};
     }
     test::Finished owlstay(const std::vector<std::string>& arguments) {
-        return test::runToEnd(OWL_SCRIPT, arguments, env(), root.path());
+        return test::runToEnd(OWL_COMMAND, arguments, env(), root.path());
     }
     // What the app reads: the helper answers from the same preferences file.
     std::string stored() {
@@ -67,7 +62,8 @@ TEST_F(OwlstaySettings, BadArgumentsAndAFailedWriteChangeNothingAndSaySo) {
     }
     EXPECT_EQ(stored(), "");
 
-    tool("#!/bin/sh\necho 'defaults: could not write' >&2\nexit 1\n");
+    // A preferences folder that cannot be made (a file in its place stops root too).
+    test::writeFile(root / "home/.config", "not a folder");
     const auto run = owlstay({"notifications", "on"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "owlstay: couldn't change the setting in Owlstay's preferences; it is as it was\n");

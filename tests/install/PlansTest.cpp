@@ -2,7 +2,6 @@
 #include "base/ShellQuote.h"
 #include "install/Scripts.h"
 #include "install/Sudoers.h"
-#include "install/ToolDiff.h"
 #include "system/ToolTable.h"
 
 #include <gtest/gtest.h>
@@ -136,27 +135,6 @@ TEST(UninstallScript, EverythingInOrder) {
     ASSERT_TRUE(script);
     EXPECT_TRUE(script->starts_with("set -e; /usr/bin/pmset -a disablesleep 0; tmp=$(")) << *script;
     EXPECT_TRUE(script->ends_with("; fi; /bin/rm -f '/usr/local/bin/owlstay' '/a b/c'\\''d'")) << *script;
-}
-
-TEST(ToolDiffers, IgnoresVersionCommentsAndBlankLines) {
-    const std::string tool = "#!/bin/sh\n# the command\nVERSION=1.0\n\nset -eu\n  echo hi\n";
-    struct Case {
-        const char* other;
-        bool differs;
-    };
-    const Case cases[] = {
-        {"#!/bin/sh\n# changed comment\n  VERSION=2.0\n\n\n\t\nset -eu\n  echo hi", false},
-        {"#!/bin/sh\nset -eu\n  echo hi\n# trailing\n", false},
-        {"#!/bin/bash\n# the command\nVERSION=1.0\n\nset -eu\n  echo hi\n", true},
-        {"#!/bin/sh\n# the command\nVERSION=1.0\n\nset -eu\necho hi\n", true},
-        {"#!/bin/sh\nset -eu\n  echo hi\n  echo more\n", true},
-        {"", true},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(toolDiffers(tool, c.other), c.differs) << c.other;
-        EXPECT_EQ(toolDiffers(c.other, tool), c.differs) << c.other;
-    }
-    EXPECT_FALSE(toolDiffers("", "# only\n\nVERSION=3\n"));
 }
 
 TEST(SetupModeFor, FollowsTheTable) {

@@ -53,23 +53,23 @@ TEST(SetupChecks, ASudoThatCannotStartMeansNoRule) {
     EXPECT_FALSE(world.checks->ruleWorks());
 }
 
-TEST(SetupChecks, InstalledCommandNeedsAnUpdateOnlyWhenItReallyDiffers) {
+TEST(SetupChecks, InstalledCommandNeedsAnUpdateOnlyWhenItDiffers) {
     struct Case {
         const char* name;
         std::optional<std::string> installed; // absent: nothing at the command path
         std::optional<std::string> ours;      // absent: the bundle has no command
         bool needsUpdate;
     };
-    const std::string newerVersion = "#!/bin/sh\n# owlstay 2\nVERSION=9.9\n\nset -eu\necho owl\n";
+    const std::string build = std::string("\x7f"
+                                          "ELF\x02\x01\x01\0owlstay",
+                                          16) +
+                              "\xff\xfe program";
     const std::vector<Case> cases{
-        {"nothing installed", std::nullopt, commandText, false},
-        {"same text", commandText, commandText, false},
-        {"only version, comments, blank lines", newerVersion, commandText, false},
-        {"another command", "#!/bin/sh\nset -eu\necho owls\n", commandText, true},
-        {"another interpreter", "#!/bin/bash\n# owlstay\nset -eu\necho owl\n", commandText, true},
-        {"installed one is not UTF-8", "#!/bin/sh\necho \xFF\n", commandText, true},
+        {"nothing installed", std::nullopt, build, false},
+        {"the same build", build, build, false},
+        {"another build", build + "!", build, true},
+        {"a script an older setup installed", commandText, build, true},
         {"bundle copy missing", "#!/bin/sh\necho other\n", std::nullopt, false},
-        {"bundle copy not UTF-8", "#!/bin/sh\necho other\n", "echo \xC3\x28\n", false},
     };
     for (const auto& c : cases) {
         SetupWorld world;

@@ -1,9 +1,13 @@
-// The owlstay command, run for real against a private support folder, with scripted stand-ins for
-// sudo, pmset, defaults and notifyutil; what it writes is checked with the app's own reader.
+// The owlstay command, run for real against a private support folder and preferences, with scripted
+// stand-ins for sudo and the pmset helper; what it writes is checked with the app's own reader.
 #include "agent/HoldsStore.h"
 #include "agent/Status.h"
+#include "base/Names.h"
+#include "linux/PlistPreferences.h"
+#include "linux/command/Places.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
+#include "system/TestMode.h"
 #include "tests/agent/FakeTools.h"
 #include "tests/agent/ScriptRunner.h"
 #include "tests/support/ChildProcess.h"
@@ -18,8 +22,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <sstream>
+#include <thread>
+#include <tuple>
 
 using namespace std::chrono_literals;
 
@@ -42,9 +49,7 @@ protected:
         fs::create_directories(root / "scratch");
         tool("sudo", fakeSudo);
         tool("pmset", fakePmset);
-        tool("pmset-own", fakeOwnPmsetRefused);
-        tool("defaults", fakeDefaults);
-        tool("notifyutil", fakeNotifyutil);
+        tool("pmset-read", fakeOwnPmsetRefused);
     }
 
     void tool(const std::string& name, const std::string& text) {
@@ -58,6 +63,7 @@ protected:
         e.emplace("OWL_DRY_TOOLS", root / "tools");
         e.emplace("OWL_SUPPORT_DIR", support());
         e.emplace("OWL_FAKE_ROOT", root.path());
+        e.emplace("XDG_CONFIG_HOME", root / "config");
         // Private holder records: never a real holder of the machine running the tests.
         e.emplace("XDG_RUNTIME_DIR", root / "run");
         e.emplace("OWL_HOST_ROOT", root / "host");
@@ -66,18 +72,27 @@ protected:
     }
 
     test::Finished owlstay(const std::vector<std::string>& arguments) {
-        if (shell.empty()) {
-            return test::runToEnd(OWL_SCRIPT, arguments, env(), root / "scratch");
-        }
-        std::vector<std::string> withScript{OWL_SCRIPT};
-        withScript.insert(withScript.end(), arguments.begin(), arguments.end());
-        return test::runToEnd(shell, withScript, env(), root / "scratch");
+        return test::runToEnd(OWL_COMMAND, arguments, env(), root / "scratch");
     }
 
     std::string support() const { return root / "support"; }
     std::string holds() const { return root / "support/holds"; }
     std::string calls() const { return readFile(root / "calls"); }
-    std::string pref(const std::string& key) const { return readFile(root / "prefs/" + key); }
+    PlistPreferences preferences() const { return PlistPreferences(root / "config/Owlstay"); }
+    // A value of the app's preferences as text, "" when absent.
+    std::string pref(const std::string& key) const {
+        const auto value = preferences().get(Names::bundleID, key);
+        if (!value) {
+            return "";
+        }
+        if (const auto* text = std::get_if<std::string>(&*value)) {
+            return *text;
+        }
+        if (const auto* number = std::get_if<double>(&*value)) {
+            return std::to_string(static_cast<long long>(*number));
+        }
+        return "?";
+    }
 
     // The only hold, read by the app; its file must be exactly what the app would write for it.
     Hold onlyHold() {
@@ -108,13 +123,9 @@ protected:
 
     test::TempDir root;
     std::map<std::string, std::optional<std::string>> extraEnv;
-    std::string shell;
 };
 
-class OwlstayShells : public Owlstay, public ::testing::WithParamInterface<const char*> {};
-
-TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
-    shell = GetParam();
+TEST_F(Owlstay, OnSwitchesRecordsAndWritesTheHold) {
     const double before = wallNow();
     const auto run = owlstay({"on", "4h"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -129,20 +140,13 @@ TEST_P(OwlstayShells, OnSwitchesRecordsWritesTheHoldThenPosts) {
     EXPECT_EQ(hold.until, hold.since + 4 * 3600);
     EXPECT_FALSE(hold.released);
 
-    const std::string file = holdFileName(hold.id);
     const std::string tools = root / "tools";
-    EXPECT_EQ(calls(), "sudo -n " + tools + "/pmset -a disablesleep 1\n" +
-                           "pmset -a disablesleep 1\n"
-                           "defaults write app.owlstay EnabledByUs -float " +
-                           std::to_string(static_cast<long long>(hold.since)) +
-                           " EnabledVia -string cli\n"
-                           "notifyutil -p app.owlstay.poll (holds: " +
-                           file + " )\n");
-    EXPECT_EQ(pref("EnabledVia"), "cli\n");
+    EXPECT_EQ(calls(), "sudo -n " + tools + "/pmset -a disablesleep 1\n" + "pmset -a disablesleep 1\n");
+    EXPECT_EQ(pref("EnabledByUs"), std::to_string(static_cast<long long>(hold.since)));
+    EXPECT_EQ(pref("EnabledVia"), "cli");
 }
 
-TEST_P(OwlstayShells, RunNamesTheHoldShortAndKeepsItPrivate) {
-    shell = GetParam();
+TEST_F(Owlstay, RunNamesTheHoldShortAndKeepsItPrivate) {
     struct Case {
         std::vector<std::string> command;
         std::string name;
@@ -180,9 +184,6 @@ TEST_P(OwlstayShells, RunNamesTheHoldShortAndKeepsItPrivate) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shells, OwlstayShells, ::testing::Values("", "/bin/bash"),
-                         [](const auto& info) { return std::string(info.param).empty() ? "sh" : "bash"; });
-
 TEST_F(Owlstay, BindsToTheSessionNotToTheThrowAwayShell) {
     // A session leader runs the command through a shell that exits right after it, as agents do.
     const std::string leaderFile = root / "leader";
@@ -190,7 +191,7 @@ TEST_F(Owlstay, BindsToTheSessionNotToTheThrowAwayShell) {
                               {"/bin/sh", "-c",
                                "echo $$ >\"$1\"; /bin/sh -c '\"$0\" on 1h' \"$0\" >/dev/null 2>&1; "
                                "echo $? >\"$1.rc\"; exec sleep 60",
-                               OWL_SCRIPT, leaderFile},
+                               OWL_COMMAND, leaderFile},
                               env());
     ASSERT_TRUE(test::eventually([&] { return fs::exists(leaderFile + ".rc"); }));
     ASSERT_EQ(readFile(leaderFile + ".rc"), "0\n");
@@ -214,7 +215,7 @@ TEST_F(Owlstay, BindsToTheAgentAboveAThrowAwaySession) {
                              {"-c",
                               "/usr/bin/setsid /bin/sh -c '\"$0\" on 1h; true' \"$0\" >/dev/null 2>&1; "
                               "echo $? >\"$1\"; exec sleep 60",
-                              OWL_SCRIPT, doneFile},
+                              OWL_COMMAND, doneFile},
                              env());
     ASSERT_TRUE(test::eventually([&] { return fs::exists(doneFile); }));
     ASSERT_EQ(readFile(doneFile), "0\n");
@@ -241,25 +242,15 @@ TEST_F(Owlstay, PidAndNoPid) {
 }
 
 TEST_F(Owlstay, UntilATimeOfDayInTheLocalZone) {
-    // The machine's awk reads the clock itself; one without time functions leaves it to date.
-    fs::create_directories(root / "plain-awk");
-    tool("../plain-awk/awk",
-         "#!/bin/sh\nfor a; do case $a in *systime*) echo 'awk: no systime' >&2; exit 2 ;; "
-         "esac; done\nexec /usr/bin/awk \"$@\"\n");
-    const std::string path = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin";
     const std::pair<const char*, int> zones[] = {{"XYZ-5:30", 19800}, {"ABC+3:30", -12600}};
     // Two hours ahead, and two hours back: that time of day comes again tomorrow, 22 hours on.
     const std::pair<int, const char*> aims[] = {{7200, " (2h"}, {-7200, " (22h"}};
-    for (const bool plainAwk : {false, true}) {
+    {
         for (const auto& [zone, offset] : zones) {
             for (const auto& [aim, shown] : aims) {
-                SCOPED_TRACE(std::string(zone) + (plainAwk ? ", awk without time functions" : "") + ", " +
-                             std::to_string(aim));
+                SCOPED_TRACE(std::string(zone) + ", " + std::to_string(aim));
                 Holds::removeAll(holds());
                 extraEnv["TZ"] = zone;
-                if (plainAwk) {
-                    extraEnv["PATH"] = root / "plain-awk" + ":" + path;
-                }
                 const std::time_t now = std::time(nullptr);
                 // rounded up to the next minute
                 const std::time_t local = now + offset + aim + 60;
@@ -269,7 +260,6 @@ TEST_F(Owlstay, UntilATimeOfDayInTheLocalZone) {
                               static_cast<int>((local % 3600 + 3600) % 3600 / 60));
                 const auto run = owlstay({"on", "--no-pid", "until", target});
                 ASSERT_EQ(run.status, 0) << run.err;
-                EXPECT_EQ(run.err.find("awk"), std::string::npos) << run.err;
                 EXPECT_NE(run.out.find(std::string("until ") + target + shown), std::string::npos) << run.out;
                 const Hold hold = onlyHold();
                 ASSERT_TRUE(hold.until);
@@ -312,7 +302,6 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
         {"term 1/a", "term 1/a"},
         {"a.b-c_D9", "a.b-c_D9"},
         {"\xc3\xa9\xf0\x9f\x98\x80x", "\xc3\xa9\xf0\x9f\x98\x80x"},
-        {"../up", "../up"},
         {"bad\xff", "bad\xef\xbf\xbd"},
     };
     for (const auto& [given, stored] : ids) {
@@ -320,7 +309,7 @@ TEST_F(Owlstay, IdentifiersAreSanitisedIntoFileNames) {
         ASSERT_EQ(owlstay({"on", "--no-pid", "--id", given}).status, 0) << given;
         EXPECT_EQ(holdFiles(), std::vector<std::string>{holdFileName(stored)}) << given;
         EXPECT_EQ(onlyHold().id, stored);
-        // off finds the same file, whether the command works out the name itself or through awk.
+        // off finds the same file.
         EXPECT_EQ(owlstay({"off", "--id", given}).status, 0) << given;
         EXPECT_TRUE(onlyHold().released) << given;
     }
@@ -351,6 +340,12 @@ TEST_F(Owlstay, BadInputIsRefusedInOneLineAndChangesNothing) {
         {{"on", "--name=" + std::string(1001, 'n')}, "--name"},
         {{"on", "--why=" + std::string(1001, 'w')}, "--why"},
         {{"on", "--id", std::string(129, 'i')}, "--id"},
+        // A file the listings would hide while the app keeps the machine awake for it.
+        {{"on", "--id", ".build"}, "begin with a dot"},
+        {{"on", "--id", "."}, "begin with a dot"},
+        {{"on", "--id", ".."}, "begin with a dot"},
+        {{"on", "--id", "../../x"}, "begin with a dot"},
+        {{"run", "--id", "../up", "--", "true"}, "begin with a dot"},
         {{"on", "--pid", "abc"}, "abc"},
         {{"on", "--pid", "0"}, "--pid 0"},
         {{"on", "--pid", "2147483648"}, "2147483648"},
@@ -391,25 +386,31 @@ TEST_F(Owlstay, MissingRuleSaysHowToSetUpAndLeavesNoHold) {
     EXPECT_NE(refused.err.find("a password is required"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("setup"), std::string::npos) << refused.err;
     EXPECT_EQ(holdFiles(), std::vector<std::string>{});
-    EXPECT_EQ(calls().find("defaults"), std::string::npos);
-    EXPECT_EQ(calls().find("notifyutil"), std::string::npos);
+    EXPECT_EQ(pref("EnabledVia"), "");
 
+    // Test mode never falls back to the real helpers: without a stand-in nothing runs. (The scripted
+    // pmset also answers for the helper without root, as in the app.)
     extraEnv.clear();
-    fs::remove(root / "tools/pmset");
-    // Without the stand-in the real path is used, which setup has not installed on a test machine.
-    if (!fs::exists("/usr/local/libexec/owlstay/pmset")) {
+    for (const char* helper : {"pmset", "sudo"}) {
+        SCOPED_TRACE(helper);
+        fs::remove(root / "calls");
+        const std::string kept = root / "kept";
+        fs::rename(root / ("tools/" + std::string(helper)), kept);
         const auto missing = owlstay({"on"});
-        EXPECT_EQ(missing.status, 3);
-        EXPECT_NE(missing.err.find("/usr/local/libexec/owlstay/pmset"), std::string::npos) << missing.err;
+        fs::rename(kept, root / ("tools/" + std::string(helper)));
+        EXPECT_EQ(missing.status, 1);
+        EXPECT_NE(missing.err.find(std::string("no stand-in for ") + helper), std::string::npos)
+            << missing.err;
         EXPECT_EQ(holdFiles(), std::vector<std::string>{});
+        EXPECT_EQ(calls(), "");
     }
 }
 
 TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) {
     const auto ownSwitch = [&](int status) {
-        tool("pmset-own", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
-                          "echo 'pmset: logind does not let this session block sleep' >&2\nexit " +
-                              std::to_string(status) + "\n");
+        tool("pmset-read", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
+                           "echo 'pmset: logind does not let this session block sleep' >&2\nexit " +
+                               std::to_string(status) + "\n");
     };
     const std::string rule = "sudo -n " + root / "tools" + "/pmset -a disablesleep 1\n";
     // Granted: no sudo, no rule needed.
@@ -417,7 +418,8 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
     extraEnv["OWL_FAKE_SUDO_FAIL"] = "sudo: a password is required";
     auto run = owlstay({"on", "1h"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\ndefaults write")) << calls();
+    EXPECT_EQ(calls(), "own -a disablesleep 1\n");
+    EXPECT_EQ(pref("EnabledVia"), "cli");
     EXPECT_EQ(holdFiles().size(), 1u);
     fs::remove_all(holds());
     fs::remove(root / "calls");
@@ -448,13 +450,18 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
     EXPECT_NE(run.err.find("couldn't keep the machine awake: pmset: logind"), std::string::npos) << run.err;
 }
 
-// The switch is skipped only when the helper would find its holder live and do nothing; any doubt
-// about the record leaves the decision to the helper, as before.
+// The switch is skipped only when the helper would find its holder live and do nothing: the record
+// names a running holder by pid and start time, run by its user with the helper's exact command line.
+// Any doubt leaves the decision to the helper.
 TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
-    tool("pmset-own", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n");
+    tool("pmset-read", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n");
+    const std::string user = root / "host/run/user/owlstay";
+    const std::string system = root / "host/run/owlstay";
+    // The holder the helper starts lives beside it, with its state folder as its one argument.
+    fs::copy_file(OWL_FAKE_INHIBIT, root / "tools/owlstay-holder");
+    test::ChildProcess userHolder(root / "tools/owlstay-holder", {user}, {});
+    test::ChildProcess systemHolder(root / "tools/owlstay-holder", {system}, {});
     fs::create_directories(root / "holder");
-    fs::copy_file("/bin/sleep", root / "holder/owlstay-holder");
-    test::ChildProcess holder(root / "holder/owlstay-holder", {"60"}, {});
     fs::copy_file("/bin/sleep", root / "holder/other");
     test::ChildProcess other(root / "holder/other", {"60"}, {});
     const auto startTime = [](pid_t pid) {
@@ -465,14 +472,14 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
         }
         return field;
     };
-    const std::string start = startTime(holder.pid());
+    ASSERT_TRUE(test::eventually([&] { return !startTime(systemHolder.pid()).empty(); }));
+    const std::string start = startTime(userHolder.pid());
     ASSERT_FALSE(start.empty());
     const auto record = [](pid_t pid, const std::string& since) {
         return "pid=" + std::to_string(pid) + "\nstart=" + since + "\n";
     };
-    const std::string live = record(holder.pid(), start);
-    const std::string user = root / "host/run/user/owlstay";
-    const std::string system = root / "host/run/owlstay";
+    const std::string live = record(userHolder.pid(), start);
+    const std::string liveSystem = record(systemHolder.pid(), startTime(systemHolder.pid()));
 
     struct Case {
         const char* what;
@@ -487,19 +494,20 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
     const Case cases[] = {
         {"live", user, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, false},
         {"live, logind said own", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "own\n", false},
-        {"root's, for root", system, live, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, false},
+        {"root's, for root", system, liveSystem, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, false},
         {"started later",
          user,
-         record(holder.pid(), start + "0"),
+         record(userHolder.pid(), start + "0"),
          {{"OWL_PRETEND_ROOT", "0"}},
          nullptr,
          true},
-        {"not the inhibitor",
+        {"not the holder",
          user,
          record(other.pid(), startTime(other.pid())),
          {{"OWL_PRETEND_ROOT", "0"}},
          nullptr,
          true},
+        {"the holder of the other folder", user, liveSystem, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
         {"malformed", user, live + "extra\n", {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
         {"logind refused lately", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "root\n", true},
         {"logind refused this session lately",
@@ -523,35 +531,37 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
          {{"OWL_PRETEND_ROOT", "0"}, {"XDG_SESSION_ID", "../switch"}},
          "root\n",
          true},
-        {"the answer is a FIFO", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "", true, "switch", true},
+        // A FIFO is never opened for reading, so it neither hangs the command nor counts as an answer.
+        {"the answer is a FIFO", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "", false, "switch", true},
         {"the user's, for root", user, live, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, true},
-        {"root's, for the user", system, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
+        {"root's, for the user", system, liveSystem, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, true},
+        // (As root, sudo's caller would be refused the test's own helpers, which root does not own.)
         {"through sudo", user, live, {{"OWL_PRETEND_ROOT", "0"}, {"SUDO_UID", "1000"}}, nullptr, true},
-        {"no runtime folder",
-         user,
-         live,
-         {{"OWL_PRETEND_ROOT", "0"}, {"XDG_RUNTIME_DIR", std::nullopt}},
-         nullptr,
-         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        if (c.env.contains("SUDO_UID") && ::geteuid() == 0) {
+            continue;
+        }
         fs::remove_all(root / "host");
         fs::remove_all(holds());
+        fs::remove_all(root / "config");
         fs::remove(root / "calls");
         fs::create_directories(c.folder);
+        fs::create_directories(user);
         writeFile(c.folder + "/holder", c.text);
         if (c.fifo) {
             ASSERT_EQ(::mkfifo((user + "/" + c.answerFile).c_str(), 0600), 0);
         } else if (c.answer != nullptr) {
+            // Written now, so it counts as a fresh answer.
             writeFile(user + "/" + c.answerFile, c.answer);
         }
         extraEnv = c.env;
-        const auto run = owlstay({"on", "1h"});
+        const auto run = test::runToEnd(OWL_COMMAND, {"on", "1h"}, env(), root / "scratch");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("Keeping awake until "), std::string::npos) << run.out;
         EXPECT_EQ(calls().starts_with("own -a disablesleep 1\n"), c.switched) << calls();
-        EXPECT_NE(calls().find("defaults write app.owlstay EnabledByUs"), std::string::npos) << calls();
+        EXPECT_EQ(pref("EnabledVia"), "cli");
         EXPECT_EQ(holdFiles().size(), 1u);
     }
     // A live record reached through a link is no proof: the helper, which never follows one, is asked.
@@ -569,13 +579,26 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
 // The command's marker, with its time, also over the app's own: a relaunch after a crash of the app
 // then keeps this boot's holds instead of restoring sleep and deleting them.
 TEST_F(Owlstay, RecordsItsOwnMarkerAlsoOverTheAppsOne) {
-    fs::create_directories(root / "prefs");
-    writeFile(root / "prefs/EnabledVia", "app\n");
-    writeFile(root / "prefs/EnabledByUs", "1700000000\n");
+    PlistPreferences app = preferences();
+    app.set(Names::bundleID, "EnabledVia", std::string("app"));
+    app.set(Names::bundleID, "EnabledByUs", 1700000000.0);
+    app.set(Names::bundleID, "KeepScreenOn", true);
+    ASSERT_FALSE(app.synchronise(Names::bundleID));
     const double before = wallNow();
     ASSERT_EQ(owlstay({"on", "1h"}).status, 0);
-    EXPECT_EQ(pref("EnabledVia"), "cli\n");
-    EXPECT_GE(std::stod(pref("EnabledByUs")), before);
+    EXPECT_EQ(pref("EnabledVia"), "cli");
+    EXPECT_GE(std::stod(pref("EnabledByUs")), std::floor(before));
+    EXPECT_EQ(preferences().get(Names::bundleID, "KeepScreenOn"), PrefValue(true)) << "other keys stay";
+
+    // A preferences file that cannot be written: the hold stands, and the command says what is missing.
+    fs::remove_all(root / "config");
+    writeFile(root / "config", "not a folder");
+    fs::remove_all(holds());
+    const auto unrecorded = owlstay({"on", "1h"});
+    EXPECT_EQ(unrecorded.status, 1);
+    EXPECT_NE(unrecorded.err.find("couldn't record the switch in Owlstay's preferences"), std::string::npos)
+        << unrecorded.err;
+    EXPECT_EQ(holdFiles().size(), 1u);
 }
 
 TEST_F(Owlstay, OffReleasesOnceAndKeepsTheRest) {
@@ -593,7 +616,7 @@ TEST_F(Owlstay, OffReleasesOnceAndKeepsTheRest) {
     EXPECT_EQ(released.until, on.until);
     EXPECT_EQ(released.pid, on.pid);
     EXPECT_EQ(released.name, on.name);
-    EXPECT_EQ(calls(), "notifyutil -p app.owlstay.poll (holds: mine.json )\n");
+    EXPECT_EQ(calls(), "") << "releasing needs no helper";
 
     const auto again = owlstay({"off", "--id", "mine"});
     EXPECT_EQ(again.status, 0);
@@ -627,6 +650,87 @@ TEST_F(Owlstay, OffAllReleasesEveryHoldAndLeavesOtherFilesAlone) {
     EXPECT_EQ(readFile(holds() + "/broken.json"), "{");
     EXPECT_EQ(readFile(holds() + "/note.txt"), "hello");
     EXPECT_EQ(holdFiles().size(), 5u) << "no temporary file is left";
+}
+
+// Anything but a regular file where the command reads one: never a hang (each run is bounded), one
+// line naming it, and every good hold still listed and released, as the app reads them.
+TEST_F(Owlstay, HostileFilesAreSkippedAndEveryGoodHoldStillCounts) {
+    tool("systemd-inhibit", fakeSystemdInhibit);
+    writeFile(root / "inhibitors", "");
+    const std::string h = holds();
+    struct Plant {
+        const char* what;
+        std::function<void()> make;
+        std::string named; // the line's end
+    };
+    const Plant plants[] = {
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo((h + "/x.json").c_str(), 0600), 0); }, "/x.json: is a FIFO"},
+        {"a link to /dev/zero", [&] { fs::create_symlink("/dev/zero", h + "/z.json"); },
+         "/z.json: is a link"},
+        {"a folder", [&] { fs::create_directory(h + "/d.json"); }, "/d.json: is a folder"},
+        {"a huge sparse file",
+         [&] {
+             writeFile(h + "/big.json", "{");
+             fs::resize_file(h + "/big.json", 64 * 1024 * 1024);
+         },
+         "/big.json: is larger than 16384 bytes"},
+        {"a line feed in a name", [&] { writeFile(h + "/evil\n.json", R"({"id":"evil\n","since":1})"); },
+         "/evil?.json: is not named after its hold's id"},
+        {"a hold under another's name", [&] { writeFile(h + "/other.json", R"({"id":"good","since":1})"); },
+         "/other.json: is not named after its hold's id"},
+    };
+    const std::vector<std::vector<std::string>> readers{{"list"}, {"list", "--json"}, {"list", "--all"}};
+    for (const Plant& plant : plants) {
+        SCOPED_TRACE(plant.what);
+        fs::remove_all(support());
+        ASSERT_EQ(owlstay({"on", "--no-pid", "--id", "good", "--name", "good one"}).status, 0);
+        plant.make();
+        for (const auto& arguments : readers) {
+            const auto run = owlstay(arguments);
+            EXPECT_EQ(run.status, 0) << arguments.back() << run.err;
+            EXPECT_NE(run.out.find("good"), std::string::npos) << arguments.back() << run.out;
+            EXPECT_TRUE(run.err.ends_with(plant.named + "\n")) << arguments.back() << run.err;
+            EXPECT_TRUE(run.err.starts_with("owlstay: skipped " + h + "/")) << run.err;
+        }
+        const auto off = owlstay({"off", "--all"});
+        EXPECT_EQ(off.status, 0) << off.err;
+        EXPECT_EQ(off.out,
+                  "Released 1 hold; the machine may sleep in 10 minutes unless another hold keeps it "
+                  "awake.\n");
+        EXPECT_NE(off.err.find(plant.named), std::string::npos) << off.err;
+        EXPECT_TRUE(onlyHold().released);
+        EXPECT_FALSE(fs::exists(root / "scratch/evil")) << "nothing is written outside the folder";
+    }
+
+    // The holds folder as a link to a project: nothing there is listed or rewritten.
+    fs::remove_all(support());
+    fs::create_directories(root / "project");
+    writeFile(root / "project/p.json", R"({"id":"p","since":1})");
+    fs::create_directories(support());
+    fs::create_directory_symlink(root / "project", h);
+    const auto linked = owlstay({"off", "--all"});
+    EXPECT_EQ(linked.out, "No holds to release.\n");
+    EXPECT_EQ(linked.err, "owlstay: skipped " + h + ": is a link, not the holds folder\n");
+    EXPECT_EQ(readFile(root / "project/p.json"), R"({"id":"p","since":1})");
+
+    // The status and the events file.
+    fs::remove_all(support());
+    fs::create_directories(support());
+    ASSERT_EQ(::mkfifo((support() + "/status.json").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((support() + "/events.jsonl").c_str(), 0600), 0);
+    const std::string status = support() + "/status.json: is a FIFO\n";
+    const std::string events = support() + "/events.jsonl: is a FIFO\n";
+    for (const auto& [arguments, code, said] :
+         std::vector<std::tuple<std::vector<std::string>, int, std::string>>{
+             {{"status"}, 1, status},
+             {{"status", "--json"}, 1, status},
+             {{"on", "--no-pid", "1h"}, 0, status},
+             {{"events"}, 0, events},
+             {{"events", "--json"}, 0, events}}) {
+        const auto run = owlstay(arguments);
+        EXPECT_EQ(run.status, code) << arguments[0] << run.err;
+        EXPECT_TRUE(run.err.starts_with("owlstay: skipped " + said)) << arguments[0] << run.err;
+    }
 }
 
 TEST_F(Owlstay, RunHoldsForTheCommandsLifeAndReturnsItsStatus) {
@@ -731,67 +835,43 @@ TEST_F(Owlstay, FindsTheSupportFolderAsTheAppDoes) {
     ASSERT_FALSE(Holds::write(hold, data + "/Owlstay/holds"));
     const std::map<std::string, std::optional<std::string>> outside = {
         {"OWL_DRY_SLEEP", "true"}, {"OWL_SUPPORT_DIR", support()}, {"XDG_DATA_HOME", data}};
-    const auto run = test::runToEnd(OWL_SCRIPT, {"list", "--json"}, outside, root / "scratch");
+    const auto run = test::runToEnd(OWL_COMMAND, {"list", "--json"}, outside, root / "scratch");
     EXPECT_EQ(run.out, R"([{"id":"x","name":"x","since":5}])"
                        "\n");
 }
 
 TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
-    // The installed command lives outside the bundle; it finds the helpers of the bundle it ships
-    // in, of the bundle setup links beside its bin folder, or of the applications folder; never
-    // those of whatever a lock file names.
-    fs::remove(root / "tools/defaults");
-    fs::remove(root / "tools/notifyutil");
-    auto makeBundle = [&](const std::string& bundle) {
+    // The installed command lives outside the bundle; it finds the helpers of the bundle it ships in,
+    // of the bundle beside its bin folder (the package's, or setup's link), or of the applications
+    // folder; never those of whatever a lock file or a running process names.
+    const auto makeBundle = [&](const std::string& bundle) {
         fs::create_directories(bundle + "/Contents/Helpers");
         fs::create_directories(bundle + "/Contents/Resources");
-        fs::create_directories(bundle + "/Contents/MacOS");
-        for (const auto& [name, text] :
-             {std::pair{"defaults", fakeDefaults}, std::pair{"notifyutil", fakeNotifyutil}}) {
-            writeFile(bundle + "/Contents/Helpers/" + name, text);
-            ::chmod((bundle + "/Contents/Helpers/" + name).c_str(), 0755);
-        }
-        fs::copy_file(OWL_SCRIPT, bundle + "/Contents/Resources/owlstay");
+        return bundle;
     };
-    auto onFrom = [&](const std::string& script) {
-        fs::remove(root / "calls");
-        const auto run = test::runToEnd(script, {"on", "--no-pid"}, env(), root / "scratch");
-        EXPECT_EQ(run.status, 0) << script << run.err;
-        EXPECT_NE(calls().find("defaults write app.owlstay EnabledByUs -float "), std::string::npos)
-            << script;
-        EXPECT_NE(calls().find("notifyutil -p app.owlstay.poll"), std::string::npos) << script;
-    };
-    auto lostFrom = [&](const std::string& script) {
-        fs::remove(root / "calls");
-        const auto lost = test::runToEnd(script, {"on", "--no-pid"}, env(), root / "scratch");
-        EXPECT_EQ(lost.status, 1);
-        EXPECT_NE(lost.err.find("defaults"), std::string::npos) << lost.err;
-        EXPECT_EQ(calls().find("defaults write"), std::string::npos) << calls();
-    };
+    const std::string own = makeBundle(root / "own/Owlstay.app");
+    EXPECT_EQ(command::commandBundle(own + "/Contents/Resources/owlstay"), own);
     fs::create_directories(root / "bin");
-    fs::copy_file(OWL_SCRIPT, root / "bin/owlstay");
+    EXPECT_EQ(command::commandBundle(root / "bin/owlstay"), "") << "no bundle anywhere";
 
-    makeBundle(root / "own/Owlstay.app");
-    onFrom(root / "own/Owlstay.app/Contents/Resources/owlstay");
-
-    makeBundle(root / "apps/Owlstay.app");
-    extraEnv["OWL_APPLICATIONS"] = root / "apps";
-    onFrom(root / "bin/owlstay");
-    fs::remove_all(root / "apps");
-
-    // A running app named by the runtime folder's lock file is not asked.
-    makeBundle(root / "running/Owlstay.app");
-    fs::copy_file("/bin/sleep", root / "running/Owlstay.app/Contents/MacOS/Owlstay");
-    test::ChildProcess app(root / "running/Owlstay.app/Contents/MacOS/Owlstay", {"60"}, {});
-    fs::create_directories(root / "run/owlstay");
-    writeFile(root / "run/owlstay/app.owlstay.lock", std::to_string(app.pid()) + "\n");
-    extraEnv["XDG_RUNTIME_DIR"] = root / "run";
-    lostFrom(root / "bin/owlstay");
-
-    // Setup's link beside the installed bin folder.
+    const std::string packaged = makeBundle(root / "lib/owlstay/Owlstay.app");
+    EXPECT_EQ(command::commandBundle(root / "bin/owlstay"), packaged);
+    fs::remove_all(root / "lib");
     fs::create_directories(root / "lib/owlstay");
-    fs::create_directory_symlink(root / "running/Owlstay.app", root / "lib/owlstay/Owlstay.app");
-    onFrom(root / "bin/owlstay");
+    fs::create_directory_symlink(own, root / "lib/owlstay/Owlstay.app");
+    EXPECT_EQ(command::commandBundle(root / "bin/owlstay"), root / "lib/owlstay/Owlstay.app");
+    fs::remove_all(root / "lib");
+
+    // A bundle without helpers is no bundle of ours, and a test's applications folder counts only in
+    // test mode.
+    fs::create_directories(root / "plain/Contents/Resources");
+    EXPECT_EQ(command::commandBundle(root / "plain/Contents/Resources/owlstay"), "");
+    const std::string apps = makeBundle(root / "apps/Owlstay.app");
+    ::setenv("OWL_APPLICATIONS", (root / "apps").c_str(), 1);
+    if (testMode()) {
+        EXPECT_EQ(command::commandBundle(root / "bin/owlstay"), apps);
+    }
+    ::unsetenv("OWL_APPLICATIONS");
 }
 
 TEST_F(Owlstay, DurationsInSecondsUnitsAndFractions) {
@@ -952,11 +1032,53 @@ constexpr const char* inhibitorRows =
     "firefox-esr   1000 alice 4242  Web Content     idle                    video \"playing\"                "
     "           block\n"
     "sleep 100     0    root  777   sleep           sleep                                                    "
+    "         block\n"
+    "Owlstay       1001 bob   4243  owlstay-holder  sleep:handle-lid-switch Keeping the computer awake       "
+    "  "
     "         block\n";
+
+// The rows with the pids of Owlstay's two inhibitors replaced by those of recorded holders.
+std::string rowsWithHolders(pid_t screen, pid_t lid) {
+    std::string rows = inhibitorRows;
+    rows.replace(rows.find("26442"), 5, std::to_string(screen));
+    rows.replace(rows.find("26439"), 5, std::to_string(lid));
+    return rows;
+}
+
+// A line with each run of spaces as one, for rows whose column widths follow the pids.
+std::string squeezed(const std::string& line) {
+    std::string out;
+    for (char c : line) {
+        if (c != ' ' || out.empty() || out.back() != ' ') {
+            out += c;
+        }
+    }
+    return out;
+}
 
 TEST_F(Owlstay, ListAllShowsEveryProgramKeepingTheMachineAwake) {
     tool("systemd-inhibit", fakeSystemdInhibit);
-    writeFile(root / "inhibitors", inhibitorRows);
+    // Owlstay's own are the holders its records name, while they run: the user's and root's.
+    fs::copy_file("/bin/sleep", root / "tools/owlstay-holder");
+    test::ChildProcess screen(root / "tools/owlstay-holder", {"60"}, {});
+    test::ChildProcess lid(root / "tools/owlstay-holder", {"60"}, {});
+    for (const auto& [folder, holder] :
+         {std::pair{root / "host/run/user/owlstay", &screen}, std::pair{root / "host/run/owlstay", &lid}}) {
+        std::string stat;
+        ASSERT_TRUE(test::eventually([&] {
+            stat = readFile("/proc/" + std::to_string(holder->pid()) + "/stat");
+            return stat.find("owlstay-holder") != std::string::npos;
+        }));
+        std::istringstream fields(stat.substr(stat.rfind(')') + 2));
+        std::string start;
+        for (int i = 3; i <= 22 && fields >> start; ++i) {
+        }
+        fs::create_directories(folder);
+        writeFile(folder + "/holder", "pid=" + std::to_string(holder->pid()) + "\nstart=" + start + "\n");
+    }
+    const int screenPid = screen.pid();
+    const int lidPid = lid.pid();
+    writeFile(root / "inhibitors", rowsWithHolders(screenPid, lidPid));
     ASSERT_EQ(owlstay({"on", "--no-pid", "--id", "agent", "--name", "codex", "--why", "tests"}).status, 0);
     fs::remove(root / "calls");
 
@@ -971,10 +1093,12 @@ TEST_F(Owlstay, ListAllShowsEveryProgramKeepingTheMachineAwake) {
         return nlohmann::json{{"who", who},   {"uid", uid}, {"user", user}, {"pid", pid}, {"comm", comm},
                               {"what", what}, {"why", why}, {"mode", mode}, {"own", own}};
     };
-    // Owlstay's own first; an inhibitor of shutdown alone keeps nothing awake and is left out.
+    // Owlstay's own first; an inhibitor of shutdown alone keeps nothing awake and is left out, and
+    // another user's look-alike is no holder of this user's.
     const nlohmann::json expected = {
-        row("Owlstay", 0, "root", 26442, "systemd-inhibit", "idle", "Keeping the screen on", "block", true),
-        row("Owlstay", 0, "root", 26439, "systemd-inhibit", "sleep:handle-lid-switch",
+        row("Owlstay", 0, "root", screenPid, "systemd-inhibit", "idle", "Keeping the screen on", "block",
+            true),
+        row("Owlstay", 0, "root", lidPid, "systemd-inhibit", "sleep:handle-lid-switch",
             "Keeping the Mac awake with the lid closed", "block", true),
         row("GNOME Shell", 0, "root", 26438, "systemd-inhibit", "idle", "user session inhibited", "block",
             false),
@@ -984,6 +1108,8 @@ TEST_F(Owlstay, ListAllShowsEveryProgramKeepingTheMachineAwake) {
             "delay", false),
         row("firefox-esr", 1000, "alice", 4242, "Web Content", "idle", "video \"playing\"", "block", false),
         row("sleep 100", 0, "root", 777, "sleep", "sleep", "", "block", false),
+        row("Owlstay", 1001, "bob", 4243, "owlstay-holder", "sleep:handle-lid-switch",
+            "Keeping the computer awake", "block", false),
     };
     EXPECT_EQ(parsed["inhibitors"], expected) << parsed["inhibitors"].dump(1);
 
@@ -998,21 +1124,25 @@ TEST_F(Owlstay, ListAllShowsEveryProgramKeepingTheMachineAwake) {
         }
         return all;
     }();
-    ASSERT_GE(lines.size(), 12u) << text.out;
+    ASSERT_GE(lines.size(), 13u) << text.out;
     EXPECT_EQ(lines[0], "Inhibitors (from logind):");
-    EXPECT_TRUE(lines[1].starts_with("WHO            WHAT                     MODE   PID    USER   WHY"))
-        << lines[1];
-    EXPECT_EQ(lines[2], "Owlstay (own)  idle                     block  26442  root   Keeping the screen on");
-    EXPECT_TRUE(lines[3].starts_with("Owlstay (own)  sleep:handle-lid-switch  block  26439")) << lines[3];
+    EXPECT_TRUE(lines[1].starts_with("WHO            WHAT                     MODE   PID")) << lines[1];
+    EXPECT_EQ(squeezed(lines[2]),
+              "Owlstay (own) idle block " + std::to_string(screenPid) + " root Keeping the screen on");
+    EXPECT_TRUE(
+        lines[3].starts_with("Owlstay (own)  sleep:handle-lid-switch  block  " + std::to_string(lidPid)))
+        << lines[3];
     EXPECT_TRUE(lines[4].starts_with("GNOME Shell    idle ")) << lines[4];
-    EXPECT_EQ(lines[5], "make -j 4 all  sleep                    delay  26440  root   Backup 2 of 3 "
-                        "\xe2\x80\x94 \xc3\xbcn\xc3\xaf"
-                        "code");
+    EXPECT_EQ(squeezed(lines[5]), "make -j 4 all sleep delay 26440 root Backup 2 of 3 "
+                                  "\xe2\x80\x94 \xc3\xbcn\xc3\xaf"
+                                  "code");
+    EXPECT_TRUE(lines[5].starts_with("make -j 4 all  sleep                    delay  26440 ")) << lines[5];
     EXPECT_EQ(text.out.find("UPower"), std::string::npos);
-    EXPECT_TRUE(lines[6].starts_with("firefox-esr    idle                     block  4242   alice  video"))
-        << lines[6];
-    EXPECT_EQ(lines[8], "");
-    EXPECT_EQ(lines[9], "Owlstay's holds:");
+    EXPECT_TRUE(lines[6].starts_with("firefox-esr    idle                     block  4242 ")) << lines[6];
+    EXPECT_EQ(squeezed(lines[8]),
+              "Owlstay sleep:handle-lid-switch block 4243 bob Keeping the computer awake");
+    EXPECT_EQ(lines[9], "");
+    EXPECT_EQ(lines[10], "Owlstay's holds:");
     EXPECT_NE(text.out.find("\ncodex \xe2\x80\x94 tests  -    "), std::string::npos) << text.out;
 
     // Without logind: one line says so, and Owlstay's holds still come, with exit status 0.
@@ -1108,21 +1238,23 @@ std::vector<pid_t> childrenOf(pid_t pid) {
     return children;
 }
 
-bool running(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
-}
-
 class OwlstayWaiting : public Owlstay {
 protected:
     // The command in the background, its output in files; it runs as the script's own process.
-    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments) {
+    // With inGroup, it leads a process group of its own, as a terminal's foreground job does.
+    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments,
+                                              bool inGroup = false) {
         fs::remove(out());
         fs::remove(err());
         std::vector<std::string> line{
-            "-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh", out(), err(), OWL_SCRIPT};
+            "-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh", out(), err(), OWL_COMMAND};
         line.insert(line.end(), arguments.begin(), arguments.end());
+        if (inGroup) {
+            // (setsid would fork where the test runner made this process a group leader.)
+            line.insert(line.begin(),
+                        {"-c", "import os, sys; os.setpgid(0, 0); os.execv('/bin/sh', sys.argv)"});
+            return std::make_unique<test::ChildProcess>("/usr/bin/python3", line, env());
+        }
         return std::make_unique<test::ChildProcess>("/bin/sh", line, env());
     }
     std::string out() const { return root / "bg.out"; }
@@ -1174,27 +1306,62 @@ TEST_F(OwlstayWaiting, WaitSleepReturnsOnTheNextEndingAndOnlyThen) {
     EXPECT_EQ(readFile(out()), event);
 }
 
-TEST_F(OwlstayWaiting, InterruptedItSaysSoAndLeavesNoChildBehind) {
-    // A pause that would outlast the test: only the command's own clean-up can end it in time.
-    fs::create_directories(root / "slow");
-    writeFile(root / "slow/sleep", "#!/bin/sh\nexec /bin/sleep 60\n");
-    ::chmod((root / "slow/sleep").c_str(), 0755);
-    extraEnv["PATH"] = root / "slow:" + std::string(std::getenv("PATH"));
+// The voluntary context switches of process pid so far: each wake-up of a waiting process is one.
+long wakeUps(pid_t pid) {
+    std::istringstream status(readFile("/proc/" + std::to_string(pid) + "/status"));
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("voluntary_ctxt_switches:")) {
+            return std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return -1;
+}
+
+TEST_F(OwlstayWaiting, WaitingStartsNoChildWakesForNothingAndInterruptedSaysSo) {
     for (const auto& [signal, status] :
          {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}, std::pair{SIGHUP, 129}}) {
         auto waiter = start({"wait-sleep"});
         ASSERT_TRUE(test::eventually([&] { return waiting(); }));
-        std::vector<pid_t> children;
-        ASSERT_TRUE(test::eventually([&] { return !(children = childrenOf(waiter->pid())).empty(); }));
+        EXPECT_EQ(childrenOf(waiter->pid()), std::vector<pid_t>{});
+        if (signal == SIGINT) {
+            // No timer: a second of waiting costs no wake-up (looking every 0.2 s would cost five).
+            const long before = wakeUps(waiter->pid());
+            std::this_thread::sleep_for(1s);
+            EXPECT_LE(wakeUps(waiter->pid()) - before, 1);
+        }
         waiter->signal(signal);
         EXPECT_EQ(waiter->wait(10s), status);
         EXPECT_EQ(readFile(out()), "");
         EXPECT_TRUE(
             readFile(err()).ends_with("owlstay: stopped waiting; Owlstay had not ended keeping awake\n"))
             << readFile(err());
-        for (const pid_t child : children) {
-            EXPECT_TRUE(test::eventually([&] { return !running(child); })) << "child " << child << " lingers";
-        }
+    }
+}
+
+// Ctrl-C, a hang-up or a kill while the switch is under way: the command finishes what it started (the
+// hold and the marker) and only then ends as the signal says. The helper, in a process group of its
+// own, is not cut short by the terminal's signal.
+TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
+    tool("pmset",
+         "#!/bin/sh\nprintf 'pmset %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
+         ": >\"$OWL_FAKE_ROOT/switching\"\nsleep 1\nprintf 'pmset done\\n' >>\"$OWL_FAKE_ROOT/calls\"\n");
+    const std::string rule = "sudo -n " + root / "tools" + "/pmset -a disablesleep 1\n";
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        // A signal ignored by whoever started the tests stays ignored in the command, as nohup wants.
+        ::signal(signal, SIG_DFL);
+        fs::remove_all(holds());
+        fs::remove_all(root / "config");
+        fs::remove(root / "calls");
+        fs::remove(root / "switching");
+        // As a terminal's foreground job: the signal goes to the whole process group.
+        auto on = start({"on", "--no-pid", "1h"}, true);
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(root / "switching"); }));
+        ::kill(-on->pid(), signal);
+        EXPECT_EQ(on->wait(10s), -signal) << readFile(err());
+        EXPECT_EQ(calls(), rule + "pmset -a disablesleep 1\npmset done\n");
+        EXPECT_EQ(holdFiles().size(), 1u);
+        EXPECT_EQ(pref("EnabledVia"), "cli");
     }
 }
 

@@ -1,0 +1,132 @@
+// off: marks holds released, each rewritten whole by one rename; the app lets the machine sleep once
+// the quiet time after the last one has passed.
+#include "agent/AtomicWrite.h"
+#include "agent/HoldsStore.h"
+#include "agent/TimeText.h"
+#include "base/Names.h"
+#include "base/Text.h"
+#include "linux/RuntimeFolder.h"
+#include "linux/SocketNotifications.h"
+#include "linux/command/Documents.h"
+#include "linux/command/HoldOptions.h"
+#include "linux/command/Outcome.h"
+#include "linux/command/Places.h"
+#include "linux/command/SafeRead.h"
+#include "linux/command/Session.h"
+#include "linux/command/Verbs.h"
+#include "logic/HoldFileName.h"
+#include "logic/HoldJson.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace owl::command {
+
+namespace {
+
+// The hold as released at now, in the form the app writes; the name as the file has it, since the
+// app's reader shortens long ones for showing.
+std::string releasedText(const Hold& hold, const std::string& path, double now) {
+    Hold released = hold;
+    released.released = now;
+    nlohmann::json json = toJson(released);
+    const FileRead raw = readBounded(path, static_cast<std::size_t>(Limits::holdFileBytes));
+    if (raw.bytes) {
+        const auto file = nlohmann::json::parse(*raw.bytes, nullptr, false);
+        if (file.is_object() && file.contains("name") && file["name"].is_string()) {
+            json["name"] = file["name"];
+        }
+    }
+    return compactJson(json);
+}
+
+} // namespace
+
+int off(const std::vector<std::string>& arguments) {
+    bool all = false;
+    std::string id;
+    std::optional<std::int64_t> pid;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (a == "--all") {
+            all = true;
+        } else if (a == "--id") {
+            if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
+                failUsage("--id needs a value");
+            }
+            id = arguments[++i];
+        } else if (a == "--pid") {
+            if (i + 1 >= arguments.size()) {
+                failUsage("--pid needs a process id");
+            }
+            const std::string& text = arguments[++i];
+            pid = parsePid(text);
+            if (!pid) {
+                failUsage("--pid " + text + ": not a process id");
+            }
+        } else {
+            failUsage("unknown argument: " + a);
+        }
+    }
+    if (!all && id.empty()) {
+        if (pid) {
+            id = "pid-" + std::to_string(*pid);
+        } else {
+            const auto session = findSession(::getpid(), ::getppid(), procFields);
+            if (!session) {
+                fail("can't find this session; use --id ID or --all");
+            }
+            id = "session-" + std::to_string(session->pid);
+        }
+    }
+    const Places at = places();
+    const double now = double(std::time(nullptr));
+    std::vector<Hold> holds;
+    if (all) {
+        holds = readHoldsSaying(at.holds);
+    } else {
+        const std::string wanted = utf8Lossy(id);
+        const std::string file = holdFileName(wanted);
+        for (Hold& hold : readHoldsSaying(at.holds)) {
+            if (holdFileName(hold.id) == file) {
+                holds.push_back(std::move(hold));
+            }
+        }
+        if (holds.empty()) {
+            fail("no hold " + visibleText(id) + " here (see owlstay list)");
+        }
+    }
+    int count = 0;
+    bool failed = false;
+    for (const Hold& hold : holds) {
+        if (hold.released) {
+            continue;
+        }
+        const std::string path = at.holds + "/" + holdFileName(hold.id);
+        if (writeAtomically(path, releasedText(hold, path, now), privateFileMode)) {
+            warn("couldn't write " + path);
+            failed = true;
+        } else {
+            ++count;
+        }
+    }
+    if (count > 0) {
+        if (const auto runtime = owlRuntimeFolder()) {
+            postToFolder(*runtime, Names::poll);
+        }
+        std::printf("Released %s; the machine may sleep in %d minutes unless another hold keeps it awake.\n",
+                    count == 1 ? "1 hold" : (std::to_string(count) + " holds").c_str(), quietMinutes);
+    } else if (!failed) {
+        if (all) {
+            std::puts("No holds to release.");
+        } else {
+            std::printf("Hold %s was already released.\n", visibleText(id).c_str());
+        }
+    }
+    return failed ? Status::failed : Status::ok;
+}
+
+} // namespace owl::command

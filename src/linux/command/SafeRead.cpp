@@ -1,0 +1,97 @@
+#include "linux/command/SafeRead.h"
+
+#include "base/Descriptor.h"
+#include "base/Text.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace owl::command {
+
+namespace {
+
+std::string kindOf(mode_t mode) {
+    if (S_ISDIR(mode)) {
+        return "is a folder";
+    }
+    if (S_ISFIFO(mode)) {
+        return "is a FIFO";
+    }
+    if (S_ISCHR(mode) || S_ISBLK(mode)) {
+        return "is a device";
+    }
+    if (S_ISSOCK(mode)) {
+        return "is a socket";
+    }
+    return "is not a regular file";
+}
+
+} // namespace
+
+int openBounded(const std::string& path, std::size_t limit, std::string& problem, bool& missing) {
+    missing = false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) {
+        const int err = errno;
+        struct stat st {};
+        if (err == ELOOP || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
+            problem = "is a link";
+        } else if (err == ENOENT) {
+            missing = true;
+            problem = "is missing";
+        } else {
+            problem = "cannot be read (" + errorText(err) + ")";
+        }
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        problem = "cannot be read (" + errorText(errno) + ")";
+    } else if (!S_ISREG(st.st_mode)) {
+        problem = kindOf(st.st_mode);
+    } else if (static_cast<unsigned long long>(st.st_size) > limit) {
+        problem = "is larger than " + std::to_string(limit) + " bytes";
+    } else {
+        // Reads may wait from here on, as for any regular file.
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    ::close(fd);
+    return -1;
+}
+
+FileRead readBounded(const std::string& path, std::size_t limit) {
+    FileRead result;
+    const Descriptor fd(openBounded(path, limit, result.problem, result.missing));
+    if (fd.fd < 0) {
+        return result;
+    }
+    std::string bytes(limit + 1, '\0');
+    std::size_t filled = 0;
+    while (filled < bytes.size()) {
+        const ssize_t got = ::read(fd.fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            result.problem = "cannot be read (" + errorText(errno) + ")";
+            return result;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    if (filled > limit) {
+        result.problem = "is larger than " + std::to_string(limit) + " bytes";
+        return result;
+    }
+    bytes.resize(filled);
+    result.bytes = std::move(bytes);
+    return result;
+}
+
+} // namespace owl::command

@@ -1,0 +1,134 @@
+#include "linux/command/Switch.h"
+
+#include "base/Environment.h"
+#include "linux/HelperSettings.h"
+#include "linux/OwnSwitch.h"
+#include "linux/SleepHolder.h"
+#include "linux/SleepSwitch.h"
+#include "linux/command/Outcome.h"
+#include "linux/command/Places.h"
+#include "linux/command/Spawn.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace owl::command {
+
+namespace {
+
+void setupHint() {
+    std::fputs(
+        "Run Owlstay's setup once: choose Set up... in the Owlstay menu (or start Owlstay with --setup).\n",
+        stderr);
+}
+
+std::string withoutToolName(const std::string& text) {
+    return text.starts_with("pmset: ") ? text.substr(7) : text;
+}
+
+bool executable(const std::string& path) {
+    return !path.empty() && ::access(path.c_str(), X_OK) == 0;
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+bool ownHolderLive(const ToolTable& tools) {
+    HelperSettings settings = helperSettings(processEnv);
+    // The helper starts the holder beside itself.
+    const std::string helper = tools.path("pmset-read");
+    settings.tools.paths["owlstay-holder"] =
+        helper.substr(0, helper.rfind('/') + 1) + std::string(holderProgram);
+    if (settings.callerIsRoot()) {
+        return readHolder(settings.stateFolder, holderIdentity(settings)).alive;
+    }
+    if (settings.userFolder.empty()) {
+        return false;
+    }
+    if (rememberedPath(settings, std::time(nullptr)) == SwitchPath::root) {
+        return false;
+    }
+    const HelperSettings own = settings.ownHolder();
+    return readHolder(own.stateFolder, holderIdentity(own)).alive;
+}
+
+SwitchedOn switchOn(const ToolTable& tools) {
+    SwitchedOn result;
+    std::string ownOutput;
+    const std::string own = trustedTool(tools, "pmset-read", false);
+    if (executable(own)) {
+        trustedTool(tools, "pmset-read");
+        if (ownHolderLive(tools)) {
+            return result;
+        }
+        const Ran ran = spawnAndWait(own, {"-a", "disablesleep", "1"});
+        if (ran.status == 0) {
+            result.madeIt = true;
+            result.tool = own;
+            return result;
+        }
+        if (ran.status != Status::notSetUp) {
+            warn("couldn't keep the machine awake: " + (ran.output.empty() ? "pmset failed" : ran.output));
+            result.status = Status::failed;
+            return result;
+        }
+        ownOutput = ran.output; // this session may not: the rule's turn
+    }
+    const std::string sudo = trustedTool(tools, "sudo");
+    const std::string pmset = trustedTool(tools, "pmset", exists(tools.path("pmset")));
+    if (!executable(pmset)) {
+        if (!ownOutput.empty()) {
+            warn(withoutToolName(ownOutput));
+        }
+        warn("the sleep switch is not installed (" + pmset + " is missing).");
+        setupHint();
+        result.status = Status::notSetUp;
+        return result;
+    }
+    const Ran ran = spawnAndWait(sudo, {"-n", pmset, "-a", "disablesleep", "1"});
+    if (ran.status != 0) {
+        const std::string& said = ran.output;
+        for (std::string_view refusal : {"password", "not allowed", "may not run", "sudoers"}) {
+            if (said.find(refusal) != std::string::npos) {
+                if (!ownOutput.empty()) {
+                    warn(withoutToolName(ownOutput));
+                }
+                warn("the password-free switch is not set up: " + said);
+                setupHint();
+                result.status = Status::notSetUp;
+                return result;
+            }
+        }
+        warn("couldn't keep the machine awake: " + (said.empty() ? "pmset failed" : said));
+        result.status = Status::failed;
+        return result;
+    }
+    result.madeIt = true;
+    result.tool = pmset;
+    result.throughSudo = true;
+    result.sudo = sudo;
+    return result;
+}
+
+void undoSwitch(const SwitchedOn& made) {
+    if (!made.madeIt) {
+        return;
+    }
+    const Ran ran = made.throughSudo ? spawnAndWait(made.sudo, {"-n", made.tool, "-a", "disablesleep", "0"})
+                                     : spawnAndWait(made.tool, {"-a", "disablesleep", "0"});
+    if (ran.status != 0) {
+        warn("couldn't let the machine sleep again (" + (ran.output.empty() ? "pmset failed" : ran.output) +
+             "); it stays awake until Owlstay or 'owlstay off' ends it");
+    } else {
+        warn("the machine may sleep again as before");
+    }
+}
+
+} // namespace owl::command
