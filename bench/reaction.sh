@@ -3,17 +3,17 @@
 #
 #   bench/reaction.sh [PRESET|PATH/Owlstay.app] [ROUNDS]     (default: dev, 10 rounds)
 #
-# Starts the bundle's app headless in test mode (scripted sudo and pmset, private folders), waits
-# for its first poll, then runs the bundle's `owlstay on 2h` and `owlstay off` ROUNDS times each
-# through bench_reaction, which times the command's return (budget 50 ms) and the app's rewrite of
-# the status file after it (budget 100 ms), and times `systemd-inhibit --what=idle true` beside
-# them as the floor (budget: `on 2h` within 1.2x of it). The probe is taken from
+# Starts the bundle's app headless in test mode (private folders, a stand-in logind on a private bus
+# that the bundle's own pmset helper and holder talk to), waits for its first poll, switches once so
+# the user's own holder runs, then runs the bundle's `owlstay on 2h` and `owlstay off` ROUNDS times
+# each through bench_reaction, which times the command's return (budget 50 ms) and the app's rewrite
+# of the status file after it (budget 100 ms), and times `systemd-inhibit --what=idle true` beside
+# them as the floor (budget: `on 2h` within 1.2x of it, with no child process). The probe is taken from
 # build/PRESET/bench, else from build/dev/bench (cmake --build --preset dev --target bench_reaction).
 #
 # Everything runs with a plain PATH, so no test folder's tools stand in unseen; the stand-ins the
 # command does use are the test mode's, listed in the report. The switch is the unprivileged one
-# (OWL_PRETEND_ROOT=0, also when run as root): its own inhibitor is refused by a stand-in
-# systemd-inhibit, as where no logind runs, and the scripted sudo and pmset take over.
+# (OWL_PRETEND_ROOT=0, also when run as root): the session's own holder, granted by the stand-in logind.
 set -uo pipefail
 export PATH=/usr/local/bin:/usr/bin:/bin
 
@@ -33,13 +33,12 @@ fi
 
 bench_folders
 bench_env "$root"
-export OWL_PRETEND_ROOT=0
-cat >"$root/tools/systemd-inhibit" <<'EOF'
-#!/bin/sh
-echo "Failed to connect to bus: No such file or directory" >&2
-exit 1
-EOF
-chmod 755 "$root/tools/systemd-inhibit"
+bench_stand_in_logind
+mkdir -p "$root/host/run/user"
+for top in sys proc etc; do
+    ln -s "/$top" "$root/host/$top"
+done
+export OWL_DRY_TOOLS=$logind_tools DBUS_SYSTEM_BUS_ADDRESS=$logind_bus OWL_HOST_ROOT=$root/host OWL_PRETEND_ROOT=0
 floor=$(command -v systemd-inhibit) || floor=
 bench_start_app "" # headless
 bench_wait_log "state: " 30 || exit 1
@@ -48,8 +47,16 @@ sleep 1
 
 printf 'Owlstay reaction: %s (load average %s)\n' "$bundle" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'PATH=%s; stand-ins in %s: %s\n' "$PATH" "$OWL_DRY_TOOLS" "$(cd "$OWL_DRY_TOOLS" && echo *)"
-printf "(scripts: sudo runs what it is given, pmset keeps the setting in a file, systemd-inhibit fails as\n"
-printf " without logind; the bundle's pmset, defaults and notifyutil are the real helpers)\n"
+printf "(the bundle's pmset and holder, linked in; logind is the tests' stand-in on a private bus)\n"
+# The first switch starts the user's own holder; every timed one finds it live.
+if ! "$command" on 2h --no-pid --id bench-warm-up >/dev/null; then
+    echo "the first switch failed; the stand-in logind said:" >&2
+    cat "$logind_tools/logind.out" >&2
+    exit 1
+fi
+holder=$(sed -n 's/^pid=//p' "$root/host/run/user/owlstay/holder" 2>/dev/null)
+[ -n "$holder" ] && echo "$holder" >>"$logind_tools/holders"
+printf "the user's own holder: pid %s\n" "${holder:-none}"
 if command -v strace >/dev/null; then
     # One traced pair before the timed rounds: the processes each command starts, itself included.
     for verb in "on 2h" off; do

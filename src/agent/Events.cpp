@@ -24,6 +24,15 @@ std::string endingLine(double now, std::string_view reason, const std::vector<Ho
                         {"holds", std::move(ended)}});
 }
 
+std::string withWait(const std::string& line, double seconds) {
+    auto json = nlohmann::json::parse(line, nullptr, false);
+    if (!json.is_object()) {
+        return line;
+    }
+    json["wait"] = truncatedInt64(seconds).value_or(0);
+    return compactJson(json);
+}
+
 std::optional<std::string> append(const std::string& path, const std::string& line) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > rotateAt) {

@@ -20,6 +20,10 @@ inline constexpr long rotateAt = 64 * 1024;
 // The line for an ending at time now for reason, naming the holds it ends.
 std::string endingLine(double now, std::string_view reason, const std::vector<Hold>& holds);
 
+// The ending line with how long the app will wait for jobs' checkpoints before it goes on ("wait",
+// whole seconds); a line that is no JSON object stays as it is.
+std::string withWait(const std::string& line, double seconds);
+
 // Appends line (and a line end) to path in one write, rotating first when the file is too large;
 // gives the error text. Never blocks on a file that is not a regular one.
 std::optional<std::string> append(const std::string& path, const std::string& line);

@@ -3,11 +3,13 @@
 #include "app/Controller.h"
 
 #include "agent/AtomicWrite.h"
+#include "agent/Checkpoints.h"
 #include "agent/Events.h"
 #include "agent/HoldsStore.h"
 #include "app/SetupFlow.h"
 #include "app/SleepSwitch.h"
 #include "base/Names.h"
+#include "base/Text.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
 #include "system/Log.h"
@@ -16,13 +18,39 @@
 #include "system/WorkQueue.h"
 #include "ui/Copy.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 namespace owl {
 
 namespace {
 
 constexpr double beforeSleepLimit = 60.0;
+
+// Waits for the jobs' checkpoints, at most as long as for the before-sleep script; says who was late.
+void waitForCheckpoints(const std::string& support) {
+    const auto clock = [] {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    };
+    const double began = clock();
+    log("checkpoints: waiting for " + std::to_string(Checkpoints::live(support).size()) +
+        " before letting the machine sleep");
+    const auto late = Checkpoints::waitFor(support, Checkpoints::longestWait, clock, [](double seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    });
+    for (const auto& job : late) {
+        log("checkpoints: " + escapedControls(job.name) + " (pid " + std::to_string(job.pid) +
+            ") was not done after " + std::to_string(static_cast<int>(Checkpoints::longestWait)) +
+            " s; going on");
+    }
+    if (late.empty()) {
+        char waited[32];
+        std::snprintf(waited, sizeof waited, "%.1f", clock() - began);
+        log(std::string("checkpoints: all done after ") + waited + " s");
+    }
+}
 constexpr double refusedSeconds = 5.0;
 constexpr double promptedSeconds = 7.0;
 constexpr int batteryWarningAt = 30;
@@ -125,11 +153,15 @@ void Controller::runSwitch(const SwitchRequest& asked) {
         if (!request.turnOn) {
             lid = sleep.readLid();
         }
+        // Jobs that asked to checkpoint before the machine may sleep, as the event then says.
+        const bool checkpoints = !request.event.empty() && !Checkpoints::live(support).empty();
         if (!request.event.empty()) {
             // Before the before-sleep script, so a job waiting on the events can checkpoint too.
             std::optional<std::string> error = makeFolders(support);
             if (!error) {
-                error = Events::append(support + "/events.jsonl", request.event);
+                error = Events::append(support + "/events.jsonl",
+                                       checkpoints ? Events::withWait(request.event, Checkpoints::longestWait)
+                                                   : request.event);
             }
             if (error) {
                 log("events: couldn't write " + support + "/events.jsonl: " + *error);
@@ -138,6 +170,9 @@ void Controller::runSwitch(const SwitchRequest& asked) {
         if (request.reason) {
             sleep.beforeSleep(owl::reasonText(*request.reason), request.battery, lid && lid->closed,
                               beforeSleepLimit);
+        }
+        if (checkpoints) {
+            waitForCheckpoints(support);
         }
         const QuietSwitch result = sleep.pmsetWithSudo(request.turnOn, request.via);
         loop.post([self, request, lid, result] {

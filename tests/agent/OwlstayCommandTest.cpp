@@ -1365,6 +1365,35 @@ TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
     }
 }
 
+// With a command, the wait is registered at once for the app to honour, the command runs once the
+// ending comes, and the registration goes however the wait ends.
+TEST_F(OwlstayWaiting, WaitSleepWithACommandRegistersItRunsItAndLetsGo) {
+    extraEnv["TZ"] = "UTC";
+    fs::create_directories(support());
+    const std::string registrations = support() + "/checkpoints";
+    auto waiter = start({"wait-sleep", "--", "/bin/sh", "-c", "echo checkpoint saved; exit 3"});
+    ASSERT_TRUE(test::eventually([&] { return waiting(); })) << readFile(err());
+    const std::string mine = registrations + "/" + std::to_string(waiter->pid()) + ".json";
+    ASSERT_TRUE(fs::exists(mine));
+    EXPECT_EQ(nlohmann::json::parse(readFile(mine))["name"], "sh");
+    const std::string event = eventLine(wallNow(), "timer", "[]");
+    append(event);
+    ASSERT_EQ(waiter->wait(10s), 3) << readFile(err());
+    EXPECT_TRUE(readFile(out()).ends_with("  ending (timer ended)\ncheckpoint saved\n")) << readFile(out());
+    EXPECT_FALSE(fs::exists(mine));
+
+    auto interrupted = start({"wait-sleep", "--", "true"});
+    ASSERT_TRUE(test::eventually([&] { return waiting(); }));
+    ASSERT_TRUE(fs::exists(registrations + "/" + std::to_string(interrupted->pid()) + ".json"));
+    interrupted->signal(SIGTERM);
+    EXPECT_EQ(interrupted->wait(10s), 143);
+    EXPECT_TRUE(fs::is_empty(registrations));
+
+    const auto bare = owlstay({"wait-sleep", "--"});
+    EXPECT_EQ(bare.status, 2);
+    EXPECT_NE(bare.err.find("wait-sleep -- needs a command"), std::string::npos) << bare.err;
+}
+
 TEST_F(OwlstayWaiting, EventsFollowPrintsNewEventsAlsoAfterARotation) {
     extraEnv["TZ"] = "UTC";
     fs::create_directories(support());

@@ -1,7 +1,9 @@
 // What the controller offers agents beyond the holds: who else keeps the machine awake, the screen
 // kept on, and a line in the events file before keeping-awake ends on its own.
+#include "agent/Checkpoints.h"
 #include "agent/Events.h"
 #include "tests/app/ControllerFixture.h"
+#include "tests/support/ChildProcess.h"
 #include "ui/MenuBar.h"
 
 #include <nlohmann/json.hpp>
@@ -85,6 +87,22 @@ TEST_F(ControllerAgents, TimerUntilIsOnlyOwlstaysOwnTimerNotAHoldsEnd) {
     settle();
     poll();
     EXPECT_EQ(status()["timer_until"], static_cast<std::int64_t>(fake.clock.now() + 3600)) << status();
+}
+
+// A job that asked to checkpoint first: the event says how long the app will wait, and it waits.
+TEST_F(ControllerAgents, AnEndingWaitsForTheJobsCheckpointsAndTheEventSaysHowLong) {
+    launch();
+    controller->stayAwake(1, "menu");
+    settle();
+    test::ChildProcess job("/bin/sleep", {"0.5"}, {});
+    ASSERT_FALSE(Checkpoints::add(files().support,
+                                  {job.pid(), Checkpoints::startTimeOf(job.pid()).value_or(0), "git stash"}));
+    pass(3600);
+    ASSERT_TRUE(logged("timer: disablesleep -> 0"));
+    const std::string events = readFile(files().support + "/events.jsonl");
+    EXPECT_EQ(nlohmann::json::parse(events.substr(0, events.find('\n')))["wait"], 60);
+    EXPECT_TRUE(logged("checkpoints: waiting for 1 before letting the machine sleep"));
+    EXPECT_TRUE(loggedStarting("checkpoints: all done after "));
 }
 
 TEST_F(ControllerAgents, AnEndingOfItsOwnIsWrittenToTheEventsFileTheUsersOwnSwitchIsNot) {

@@ -1,10 +1,12 @@
 // events and wait-sleep: the app appends one JSON line to the events file before it ends keeping
 // awake on its own, and renames a full file to events.jsonl.1. Waiting is woken by inotify on the
 // support folder and by the signals that end it, never by a timer.
+#include "agent/Checkpoints.h"
 #include "agent/EventText.h"
 #include "agent/StatusText.h"
 #include "agent/TimeText.h"
 #include "base/Descriptor.h"
+#include "base/Text.h"
 #include "linux/command/Documents.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/Places.h"
@@ -13,13 +15,18 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/inotify.h>
 #include <sys/signalfd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+
+extern char** environ;
 
 namespace owl::command {
 
@@ -252,11 +259,81 @@ int events(const std::vector<std::string>& arguments) {
     }
 }
 
+namespace {
+
+// Runs the checkpoint command as a child with the command's own terminal and streams; its status.
+int runCheckpoint(const std::vector<std::string>& command) {
+    std::vector<char*> argv;
+    for (const auto& a : command) {
+        argv.push_back(const_cast<char*>(a.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    std::fflush(nullptr);
+    const int spawned = ::posix_spawnp(&pid, argv[0], nullptr, &attributes, argv.data(), environ);
+    posix_spawnattr_destroy(&attributes);
+    if (spawned != 0) {
+        warn(command.front() + ": " + errorText(spawned));
+        return spawned == ENOENT ? Status::notFound : 126;
+    }
+    int raw = 0;
+    while (::waitpid(pid, &raw, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw);
+}
+
+// The registration of a checkpoint, taken back however the wait ends.
+class Registration {
+public:
+    Registration(std::string support, const std::vector<std::string>& command)
+        : support_(std::move(support)) {
+        if (command.empty()) {
+            return;
+        }
+        Checkpoints::Checkpoint me;
+        me.pid = ::getpid();
+        me.start = Checkpoints::startTimeOf(me.pid).value_or(0);
+        const std::string& program = command.front();
+        me.name = program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
+        if (const auto error = Checkpoints::add(support_, me)) {
+            fail("couldn't ask Owlstay to wait for the checkpoint (" + *error + "); nothing is waiting");
+        }
+        registered_ = true;
+    }
+    ~Registration() {
+        if (registered_) {
+            Checkpoints::remove(support_, ::getpid());
+        }
+    }
+    Registration(const Registration&) = delete;
+    Registration& operator=(const Registration&) = delete;
+
+private:
+    std::string support_;
+    bool registered_ = false;
+};
+
+} // namespace
+
 int waitSleep(const std::vector<std::string>& arguments) {
     bool asJson = false;
-    parseFlags(arguments, asJson, nullptr);
+    const auto dashes = std::find(arguments.begin(), arguments.end(), "--");
+    parseFlags(std::vector<std::string>(arguments.begin(), dashes), asJson, nullptr);
+    const std::vector<std::string> checkpoint(dashes == arguments.end() ? dashes : dashes + 1,
+                                              arguments.end());
+    if (dashes != arguments.end() && checkpoint.empty()) {
+        failUsage("wait-sleep -- needs a command, like: owlstay wait-sleep -- make checkpoint");
+    }
     const Places at = places();
     Waiter waiter(at.support);
+    // Registered before the events are read, so no ending can slip between the two.
+    const Registration registration(at.support, checkpoint);
     EventsFile file(at.events);
     // What the file holds already happened before this wait, and so did a line still being written.
     file.newLines();
@@ -287,7 +364,7 @@ int waitSleep(const std::vector<std::string>& arguments) {
             const auto event = nlohmann::json::parse(line, nullptr, false);
             if (event.is_object() && event.value("kind", nlohmann::json()) == "ending") {
                 printEvent(line, asJson);
-                return Status::ok;
+                return checkpoint.empty() ? Status::ok : runCheckpoint(checkpoint);
             }
         }
     }

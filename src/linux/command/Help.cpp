@@ -12,7 +12,7 @@ const char* const usageText =
     "       owlstay status [--json]\n"
     "       owlstay list [--all] [--json]\n"
     "       owlstay events [--follow] [--json]\n"
-    "       owlstay wait-sleep [--json]\n"
+    "       owlstay wait-sleep [--json] [-- COMMAND [ARG...]]\n"
     "       owlstay notifications [on | off]\n"
     "       owlstay --help | --version\n";
 
@@ -43,6 +43,9 @@ const char* const helpText =
     "  wait-sleep  Wait until Owlstay next ends keeping awake (the machine may sleep right after),\n"
     "              print that event (--json: its JSON line) and exit 0, as in:\n"
     "              owlstay wait-sleep && checkpoint\n"
+    "              With -- COMMAND, Owlstay also waits for it: the wait is registered at once, and\n"
+    "              when Owlstay ends keeping awake it holds off sleep until COMMAND has run (at most\n"
+    "              60 seconds, then it goes on and logs it); the exit status is COMMAND's.\n"
     "  notifications\n"
     "              Whether Owlstay's notices also go to the desktop's notification service (they\n"
     "              always do where a notice cannot be placed at the icon, as on Wayland); 'on' or\n"
@@ -64,6 +67,7 @@ const char* const helpText =
     "For a coding agent:\n"
     "  owlstay on --why \"refactoring the parser\"   hold the machine awake for this session\n"
     "  owlstay wait-sleep && checkpoint            save the work before the machine may sleep\n"
+    "  owlstay wait-sleep -- git stash             ... and have Owlstay wait for it (60 s at most)\n"
     "  owlstay list --all                          see every program that keeps it awake\n"
     "\n"
     "Exit status: 0 done; 1 failed (the reason is printed); 2 bad arguments, nothing changed;\n"
