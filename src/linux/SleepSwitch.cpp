@@ -311,76 +311,101 @@ std::optional<bool> sleepDisabled(const HelperSettings& settings, const Inhibito
            (own && !unrecordedIn(settings.ownHolder(), *listed).empty());
 }
 
-SwitchOutcome disableSleep(const HelperSettings& settings) {
-    IgnoreJobStops stops;
-    HolderRecord record;
-    {
-        SwitchLock lock(settings);
-        if (!lock.error.empty()) {
-            return failure(lock.error);
-        }
-        const HolderReading current = readHolder(settings.stateFolder, holderIdentity(settings));
-        if (current.alive) {
-            if (auto problem = recordAsker(settings, false)) {
-                return failure(*problem);
-            }
-            return {};
-        }
-        removeRecord(settings);
-        if (auto problem = recordAsker(settings, true)) {
-            return failure(*problem);
-        }
+namespace {
 
-        Descriptor errors(::open(path(settings, HolderFiles::errors).c_str(),
-                                 O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
-        if (errors.fd < 0) {
-            return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
-        }
-        DeferEndingSignals deferred;
-        const Detached holder = startDetached(holderCommand(settings), errors.fd);
-        if (holder.pid <= 0) {
-            return failure("cannot start the sleep inhibitor: " + holder.error);
-        }
-        const auto stat = readProcStat(holder.pid);
-        record = {holder.pid, stat ? stat->startTime : 0};
-        // Recorded before anything can interrupt, so a switch off can always end it.
-        if (auto problem = writeRecord(settings, record)) {
-            endHolder(settings, record);
-            return failure(*problem);
-        }
-    }
-
+// Waits until logind lists record's holder; false, with the reason, when the holder ends first or
+// logind has not listed it within confirmWithin.
+bool confirmListed(const HelperSettings& settings, const HolderRecord& record, std::string& reason) {
     const auto end = std::chrono::steady_clock::now() + confirmWithin;
     std::string lastList;
-    std::string reason;
     for (;;) {
         if (!holderAlive(record, readProcStat(record.pid))) {
             const std::string errors = holderErrors(settings);
             reason = "the sleep inhibitor could not be taken: " +
                      (errors.empty() ? std::string("the holder ended at once") : errors);
-            break;
+            return false;
         }
         const RunResult list = listInhibitors(settings);
         if (list.status == 0 && listsLidInhibitor(list.output, record.pid)) {
-            return {};
+            return true;
         }
         lastList = list.output;
         if (std::chrono::steady_clock::now() >= end) {
             reason = "logind does not list the sleep inhibitor" + (lastList.empty() ? "" : ": " + lastList);
-            break;
+            return false;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    // Undone under the lock; a switch that meanwhile replaced the record keeps its own.
-    endHolder(settings, record);
-    SwitchLock lock(settings);
-    if (lock.error.empty()) {
-        if (const HolderReading now = readHolder(settings.stateFolder, holderIdentity(settings));
-            now.record == record) {
-            removeRecord(settings);
+}
+
+} // namespace
+
+SwitchOutcome disableSleep(const HelperSettings& settings) {
+    IgnoreJobStops stops;
+    // A holder another switch started counts once logind lists it; one that logind never lists is
+    // ended by whoever started it, and then this switch starts its own, once.
+    for (int attempt = 0;; ++attempt) {
+        HolderRecord record;
+        bool started = false;
+        {
+            SwitchLock lock(settings);
+            if (!lock.error.empty()) {
+                return failure(lock.error);
+            }
+            const HolderReading current = readHolder(settings.stateFolder, holderIdentity(settings));
+            if (current.alive && current.record) {
+                if (auto problem = recordAsker(settings, false)) {
+                    return failure(*problem);
+                }
+                record = *current.record;
+            } else {
+                removeRecord(settings);
+                if (auto problem = recordAsker(settings, true)) {
+                    return failure(*problem);
+                }
+
+                Descriptor errors(::open(path(settings, HolderFiles::errors).c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+                if (errors.fd < 0) {
+                    return failure(systemError("cannot open " + path(settings, HolderFiles::errors)));
+                }
+                DeferEndingSignals deferred;
+                const Detached holder = startDetached(holderCommand(settings), errors.fd);
+                if (holder.pid <= 0) {
+                    return failure("cannot start the sleep inhibitor: " + holder.error);
+                }
+                const auto stat = readProcStat(holder.pid);
+                record = {holder.pid, stat ? stat->startTime : 0};
+                // Recorded before anything can interrupt, so a switch off can always end it.
+                if (auto problem = writeRecord(settings, record)) {
+                    endHolder(settings, record);
+                    return failure(*problem);
+                }
+                started = true;
+            }
         }
+
+        std::string reason;
+        if (confirmListed(settings, record, reason)) {
+            return {};
+        }
+        if (!started) {
+            if (attempt == 0) {
+                continue;
+            }
+            return failure(reason);
+        }
+        // Undone under the lock; a switch that meanwhile replaced the record keeps its own.
+        endHolder(settings, record);
+        SwitchLock lock(settings);
+        if (lock.error.empty()) {
+            if (const HolderReading now = readHolder(settings.stateFolder, holderIdentity(settings));
+                now.record == record) {
+                removeRecord(settings);
+            }
+        }
+        return failure(reason);
     }
-    return failure(reason);
 }
 
 SwitchOutcome enableSleep(const HelperSettings& settings) {

@@ -454,6 +454,22 @@ TEST_F(Owlstay, TheSessionsOwnSwitchNeedsNoRuleAndHandsOverToItOnlyWhenRefused) 
 // names a running holder by pid and start time, run by its user with the helper's exact command line.
 // Any doubt leaves the decision to the helper.
 TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
+    if (!fs::exists("/usr/bin/dbus-daemon") ||
+        std::system("/usr/bin/python3 -c 'import dbus, gi' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs dbus-daemon and python3-dbus (scripts/deps.sh installs them)";
+    }
+    // logind: the tests' stand-in on a private bus, listing the pids in logind/listed as holders.
+    const std::string address = "unix:path=" + root / "bus";
+    fs::create_directories(root / "logind");
+    writeFile(root / "bus.conf", "<busconfig><type>session</type><listen>" + address +
+                                     "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
+                                     "user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/><allow "
+                                     "receive_type=\"*\"/></policy></busconfig>\n");
+    test::ChildProcess bus("/usr/bin/dbus-daemon", {"--config-file=" + root / "bus.conf", "--nofork"}, {});
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(root / "bus"); }));
+    test::ChildProcess logind("/usr/bin/python3", {OWL_FAKE_LOGIND, root / "logind"},
+                              {{"DBUS_SYSTEM_BUS_ADDRESS", address}});
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(root / "logind/ready"); }));
     tool("pmset-read", "#!/bin/sh\nprintf 'own %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n");
     const std::string user = root / "host/run/user/owlstay";
     const std::string system = root / "host/run/owlstay";
@@ -480,6 +496,8 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
     };
     const std::string live = record(userHolder.pid(), start);
     const std::string liveSystem = record(systemHolder.pid(), startTime(systemHolder.pid()));
+    const std::string bothListed =
+        std::to_string(userHolder.pid()) + "\n" + std::to_string(systemHolder.pid()) + "\n";
 
     struct Case {
         const char* what;
@@ -490,10 +508,21 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
         bool switched;
         std::string answerFile = "switch"; // its name: "switch-ID" for session ID
         bool fifo = false;                 // a FIFO stands where the answer would be
+        bool listed = true;                // logind lists the holders
     };
     const Case cases[] = {
         {"live", user, live, {{"OWL_PRETEND_ROOT", "0"}}, nullptr, false},
         {"live, logind said own", user, live, {{"OWL_PRETEND_ROOT", "0"}}, "own\n", false},
+        // Started by another switch that logind has not confirmed (and may never): the helper decides.
+        {"live, not listed by logind",
+         user,
+         live,
+         {{"OWL_PRETEND_ROOT", "0"}},
+         nullptr,
+         true,
+         "switch",
+         false,
+         false},
         {"root's, for root", system, liveSystem, {{"OWL_PRETEND_ROOT", "1"}}, nullptr, false},
         {"started later",
          user,
@@ -557,6 +586,8 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
             writeFile(user + "/" + c.answerFile, c.answer);
         }
         extraEnv = c.env;
+        extraEnv["DBUS_SYSTEM_BUS_ADDRESS"] = address;
+        writeFile(root / "logind/listed", c.listed ? bothListed : "");
         const auto run = test::runToEnd(OWL_COMMAND, {"on", "1h"}, env(), root / "scratch");
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_NE(run.out.find("Keeping awake until "), std::string::npos) << run.out;
@@ -571,7 +602,7 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
     fs::create_directories(user);
     writeFile(root / "elsewhere", live);
     fs::create_symlink(root / "elsewhere", user + "/holder");
-    extraEnv = {{"OWL_PRETEND_ROOT", "0"}};
+    extraEnv = {{"OWL_PRETEND_ROOT", "0"}, {"DBUS_SYSTEM_BUS_ADDRESS", address}};
     ASSERT_EQ(owlstay({"on", "1h"}).status, 0);
     EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\n")) << calls();
 }

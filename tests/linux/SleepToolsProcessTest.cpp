@@ -136,6 +136,24 @@ TEST_F(SleepTools, DisableSleepStartsOneDetachedHolderAndEnableEndsIt) {
     EXPECT_EQ(pmset({"-a", "disablesleep", "0"}).status, 0);
 }
 
+// A switch that finds a holder another switch started succeeds only once logind lists it: one that
+// logind never lists (its starter then ends it) is no success for anyone.
+TEST_F(SleepTools, AHolderAnotherSwitchStartedCountsOnlyOnceLogindListsIt) {
+    ASSERT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
+    const pid_t holder = fakePid();
+    test::writeFile(host.tools() + "/unlisted", "");
+    const RunResult second = pmset({"-a", "disablesleep", "1"});
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.output.find("logind does not list the sleep inhibitor"), std::string::npos)
+        << second.output;
+    EXPECT_TRUE(running(holder)) << "the holder it did not start is its starter's to end";
+
+    fs::remove(host.tools() + "/unlisted");
+    const RunResult listed = pmset({"-a", "disablesleep", "1"});
+    EXPECT_EQ(listed.status, 0) << listed.output;
+    EXPECT_EQ(record()->pid, holder);
+}
+
 TEST_F(SleepTools, AHolderThatIsGoneOrAReusedPidReadsAsOff) {
     ASSERT_EQ(pmset({"-a", "disablesleep", "1"}).status, 0);
     const pid_t holder = fakePid();

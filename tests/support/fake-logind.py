@@ -2,8 +2,9 @@
 # A stand-in for logind's inhibitor calls on the bus DBUS_SYSTEM_BUS_ADDRESS names, for the holder's
 # process tests. Inhibit hands out the write end of a pipe and lists the caller (its real uid and pid,
 # as the bus reports them) until that end is closed, as logind does with its FIFO. Inhibit is refused
-# with AccessDenied while the folder given as the only argument holds a file "refuse". It writes
-# "ready" there once it owns the name.
+# with AccessDenied while the folder given as the only argument holds a file "refuse". It also lists,
+# as the holder's lid inhibitor of the caller's user, each pid in that folder's file "listed" (one a
+# line), for processes that stand in for a holder. It writes "ready" there once it owns the name.
 import os
 import sys
 
@@ -45,7 +46,16 @@ class Manager(dbus.service.Object):
 
     @dbus.service.method("org.freedesktop.login1.Manager", in_signature="", out_signature="a(ssssuu)")
     def ListInhibitors(self):
-        return dbus.Array(inhibitors, signature="(ssssuu)")
+        stand_ins = []
+        try:
+            with open(os.path.join(folder, "listed")) as listed:
+                for line in listed:
+                    if line.strip().isdigit():
+                        stand_ins.append(("sleep:handle-lid-switch", "Owlstay", "Keeping awake", "block",
+                                          dbus.UInt32(os.getuid()), dbus.UInt32(int(line))))
+        except OSError:
+            pass
+        return dbus.Array(inhibitors + stand_ins, signature="(ssssuu)")
 
 
 name = dbus.service.BusName("org.freedesktop.login1", bus)

@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "linux/HelperSettings.h"
+#include "linux/LogindInhibitors.h"
 #include "linux/OwnSwitch.h"
 #include "linux/SleepHolder.h"
 #include "linux/SleepSwitch.h"
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -46,17 +48,28 @@ bool ownHolderLive(const ToolTable& tools) {
     const std::string helper = tools.path("pmset-read");
     settings.tools.paths["owlstay-holder"] =
         helper.substr(0, helper.rfind('/') + 1) + std::string(holderProgram);
+    HolderReading reading;
     if (settings.callerIsRoot()) {
-        return readHolder(settings.stateFolder, holderIdentity(settings)).alive;
+        reading = readHolder(settings.stateFolder, holderIdentity(settings));
+    } else {
+        if (settings.userFolder.empty() || rememberedPath(settings, std::time(nullptr)) == SwitchPath::root) {
+            return false;
+        }
+        const HelperSettings own = settings.ownHolder();
+        reading = readHolder(own.stateFolder, holderIdentity(own));
     }
-    if (settings.userFolder.empty()) {
+    if (!reading.alive || !reading.record) {
         return false;
     }
-    if (rememberedPath(settings, std::time(nullptr)) == SwitchPath::root) {
-        return false;
-    }
-    const HelperSettings own = settings.ownHolder();
-    return readHolder(own.stateFolder, holderIdentity(own)).alive;
+    // Running is not enough: a holder another switch just started counts once logind lists it, asked
+    // in this process. Where logind cannot be asked, the helper decides.
+    LogindInhibitors logind;
+    const auto listed = logind.list();
+    return listed && std::any_of(listed->begin(), listed->end(), [&](const Inhibitor& entry) {
+               return entry.pid == static_cast<std::uint32_t>(reading.record->pid) && entry.mode == "block" &&
+                      (":" + entry.what + ":").find(":sleep:") != std::string::npos &&
+                      (":" + entry.what + ":").find(":handle-lid-switch:") != std::string::npos;
+           });
 }
 
 SwitchedOn switchOn(const ToolTable& tools) {

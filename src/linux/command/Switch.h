@@ -18,7 +18,8 @@ struct SwitchedOn {
 
 // Whether the holder that the own switch uses (the session's own, or root's for root) provably keeps
 // the machine awake already, as the helper itself would find it: its record names a live holder by pid,
-// start time, user and command line, and logind's remembered answer for this session is no refusal.
+// start time, user and command line, logind's remembered answer for this session is no refusal, and
+// logind lists the holder's inhibitor.
 bool ownHolderLive(const ToolTable& tools);
 
 // Switches sleep off for the machine: with the session's own inhibitor where the system grants one
