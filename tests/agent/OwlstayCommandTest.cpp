@@ -4,6 +4,7 @@
 #include "agent/Status.h"
 #include "base/Names.h"
 #include "linux/PlistPreferences.h"
+#include "linux/SleepHolder.h"
 #include "linux/command/Places.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
@@ -11,6 +12,7 @@
 #include "tests/agent/FakeTools.h"
 #include "tests/agent/ScriptRunner.h"
 #include "tests/support/ChildProcess.h"
+#include "tests/support/FakeBusctl.h"
 
 #include <gtest/gtest.h>
 
@@ -605,6 +607,45 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
     extraEnv = {{"OWL_PRETEND_ROOT", "0"}, {"DBUS_SYSTEM_BUS_ADDRESS", address}};
     ASSERT_EQ(owlstay({"on", "1h"}).status, 0);
     EXPECT_TRUE(calls().starts_with("own -a disablesleep 1\n")) << calls();
+}
+
+// Twenty agents at once, through the real helper with its stand-ins for the holder and busctl: twenty
+// holds, one holder, the setting on, and every one of them told so only once logind listed it.
+TEST_F(Owlstay, TwentyAtOnceMakeTwentyHoldsAndOneHolder) {
+    fs::remove(root / "tools/pmset-read");
+    fs::create_symlink(OWL_PMSET, root / "tools/pmset-read");
+    fs::copy_file(OWL_FAKE_INHIBIT, root / "tools/owlstay-holder");
+    tool("busctl", test::fakeBusctl);
+    fs::create_directories(root / "host/run/user");
+    extraEnv["OWL_PRETEND_ROOT"] = "0";
+    std::vector<std::unique_ptr<test::ChildProcess>> runs;
+    for (int i = 0; i < 20; ++i) {
+        runs.push_back(std::make_unique<test::ChildProcess>(
+            "/bin/sh",
+            std::vector<std::string>{"-c", R"(exec "$0" on --no-pid --id "$1" 1h >/dev/null 2>&1)",
+                                     OWL_COMMAND, "agent-" + std::to_string(i)},
+            env()));
+    }
+    for (auto& run : runs) {
+        EXPECT_EQ(run->wait(60s), 0);
+    }
+    EXPECT_EQ(Holds::readAll(holds()).size(), 20u);
+    EXPECT_EQ(pref("EnabledVia"), "cli");
+    EXPECT_EQ(calls(), "") << "the session's own switch, never the rule";
+    const auto holder = parseHolderRecord(readFile(root / "host/run/user/owlstay/holder"));
+    ASSERT_TRUE(holder);
+    std::vector<pid_t> holders;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        const std::string line = readFile(entry.path() / "cmdline");
+        if (line.starts_with(root / "tools/owlstay-holder" + '\0') &&
+            line.find("--try") == std::string::npos) {
+            holders.push_back(std::stoi(entry.path().filename()));
+        }
+    }
+    EXPECT_EQ(holders, std::vector<pid_t>{holder->pid});
+    for (const pid_t pid : holders) {
+        ::kill(pid, SIGTERM);
+    }
 }
 
 // The command's marker, with its time, also over the app's own: a relaunch after a crash of the app
