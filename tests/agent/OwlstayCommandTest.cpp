@@ -1414,26 +1414,46 @@ TEST_F(OwlstayWaiting, WaitingStartsNoChildWakesForNothingAndInterruptedSaysSo) 
 // hold and the marker) and only then ends as the signal says. The helper, in a process group of its
 // own, is not cut short by the terminal's signal.
 TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
-    tool("pmset",
-         "#!/bin/sh\nprintf 'pmset %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
-         ": >\"$OWL_FAKE_ROOT/switching\"\nsleep 1\nprintf 'pmset done\\n' >>\"$OWL_FAKE_ROOT/calls\"\n");
+    // A helper that takes a second, then grants (0), refuses (3, the rule's turn) or fails (1).
+    const auto slow = [](const std::string& name, int status) {
+        return "#!/bin/sh\nprintf '" + name +
+               " %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\n"
+               ": >\"$OWL_FAKE_ROOT/switching\"\nsleep 1\nprintf '" +
+               name + " done\\n' >>\"$OWL_FAKE_ROOT/calls\"\nexit " + std::to_string(status) + "\n";
+    };
     const std::string rule = "sudo -n " + root / "tools" + "/pmset -a disablesleep 1\n";
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(signal);
-        // A signal ignored by whoever started the tests stays ignored in the command, as nohup wants.
-        ::signal(signal, SIG_DFL);
-        fs::remove_all(holds());
-        fs::remove_all(root / "config");
-        fs::remove(root / "calls");
-        fs::remove(root / "switching");
-        // As a terminal's foreground job: the signal goes to the whole process group.
-        auto on = start({"on", "--no-pid", "1h"}, true);
-        ASSERT_TRUE(test::eventually([&] { return fs::exists(root / "switching"); }));
-        ::kill(-on->pid(), signal);
-        EXPECT_EQ(on->wait(10s), -signal) << readFile(err());
-        EXPECT_EQ(calls(), rule + "pmset -a disablesleep 1\npmset done\n");
-        EXPECT_EQ(holdFiles().size(), 1u);
-        EXPECT_EQ(pref("EnabledVia"), "cli");
+    struct Step {
+        const char* what;
+        int own;   // the session's own switch: -1 refuses at once
+        int ruled; // the rule's pmset: -1 is not reached
+        std::string calls;
+        bool held; // the hold and the marker are written
+    };
+    const Step steps[] = {
+        {"during the session's own switch", 0, -1, "own -a disablesleep 1\nown done\n", true},
+        {"during the rule's switch", -1, 0, rule + "pmset -a disablesleep 1\npmset done\n", true},
+        {"during a switch that fails", 1, -1, "own -a disablesleep 1\nown done\n", false},
+    };
+    for (const Step& step : steps) {
+        tool("pmset-read", step.own < 0 ? fakeOwnPmsetRefused : slow("own", step.own));
+        tool("pmset", step.ruled < 0 ? fakePmset : slow("pmset", step.ruled));
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            SCOPED_TRACE(std::string(step.what) + ", signal " + std::to_string(signal));
+            // A signal ignored by whoever started the tests stays ignored in the command, as nohup wants.
+            ::signal(signal, SIG_DFL);
+            fs::remove_all(holds());
+            fs::remove_all(root / "config");
+            fs::remove(root / "calls");
+            fs::remove(root / "switching");
+            // As a terminal's foreground job: the signal goes to the whole process group.
+            auto on = start({"on", "--no-pid", "1h"}, true);
+            ASSERT_TRUE(test::eventually([&] { return fs::exists(root / "switching"); }));
+            ::kill(-on->pid(), signal);
+            EXPECT_EQ(on->wait(10s), -signal) << readFile(err());
+            EXPECT_EQ(calls(), step.calls) << "the helper is never cut short";
+            EXPECT_EQ(holdFiles().size(), step.held ? 1u : 0u) << "no staged file is left either";
+            EXPECT_EQ(pref("EnabledVia"), step.held ? "cli" : "");
+        }
     }
 }
 
