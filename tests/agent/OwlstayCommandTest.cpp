@@ -784,6 +784,12 @@ TEST_F(Owlstay, HostileFilesAreSkippedAndEveryGoodHoldStillCounts) {
     EXPECT_EQ(linked.out, "No holds to release.\n");
     EXPECT_EQ(linked.err, "owlstay: skipped " + h + ": is a link, not the holds folder\n");
     EXPECT_EQ(readFile(root / "project/p.json"), R"({"id":"p","since":1})");
+    fs::remove(root / "calls");
+    const auto through = owlstay({"on", "--no-pid", "1h"});
+    EXPECT_EQ(through.status, 1);
+    EXPECT_NE(through.err.find("is a link or no folder"), std::string::npos) << through.err;
+    EXPECT_EQ(std::distance(fs::directory_iterator(root / "project"), fs::directory_iterator()), 1);
+    EXPECT_EQ(calls(), "") << "nothing switched";
 
     // The status and the events file.
     fs::remove_all(support());

@@ -230,6 +230,11 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
     if (makeFolders(at.support, privateFolderMode) || makeFolders(at.holds, privateFolderMode)) {
         fail("couldn't create " + at.holds);
     }
+    // The app never reads holds through a link: a hold written there would keep nothing awake.
+    if (struct stat st{}; ::lstat(at.holds.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        fail(visibleText(at.holds) +
+             " is a link or no folder, where the app reads no holds; nothing changed");
+    }
     const std::string final = at.holds + "/" + holdFileName(hold.id);
     std::string staged;
     {
