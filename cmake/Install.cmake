@@ -7,7 +7,7 @@ set(OWL_INSTALL_BUNDLE lib/owlstay/Owlstay.app)
 install(TARGETS Owlstay owlstay-agent RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/MacOS)
 install(TARGETS pmset owlstay-holder ioreg ipconfig notifyutil defaults xattr open
         RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Helpers)
-install(PROGRAMS ${OWL_BUNDLE_RESOURCES}/owlstay DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Resources)
+install(TARGETS owlstay RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Resources)
 install(FILES ${OWL_BUNDLE_DIR}/Contents/Info.plist DESTINATION ${OWL_INSTALL_BUNDLE}/Contents)
 
 # bin/owlstay and bin/owlstay-app point into the bundle.
