@@ -148,6 +148,31 @@ public:
             return false;
         }
     }
+    // An array of structs whose members are strings and u values only (members, as "ssssuu").
+    bool structArray(const std::string& members, BusMessage& message) {
+        const auto length = u32();
+        if (!length || !align(8) || data_.size() - at_ < *length) {
+            return false;
+        }
+        const std::size_t end = at_ + *length;
+        while (at_ < end) {
+            if (!align(8)) {
+                return false;
+            }
+            for (char member : members) {
+                if (member == 'u') {
+                    const auto number = u32();
+                    if (!number) {
+                        return false;
+                    }
+                    message.numbers.push_back(*number);
+                } else if (!value(member, message, nullptr)) {
+                    return false;
+                }
+            }
+        }
+        return at_ == end;
+    }
     std::size_t at() const { return at_; }
     void skipTo(std::size_t offset) { at_ = offset; }
 
@@ -431,6 +456,14 @@ std::optional<BusMessage> SystemBus::take() {
     }
     reader.skipTo(bodyAt);
     std::vector<std::uint32_t> indexes;
+    if (bodySignature.size() > 3 && bodySignature.starts_with("a(") && bodySignature.ends_with(")") &&
+        bodySignature.find_first_not_of("su", 2) == bodySignature.size() - 1) {
+        if (!reader.structArray(bodySignature.substr(2, bodySignature.size() - 3), message)) {
+            message.strings.clear();
+            message.numbers.clear();
+        }
+        bodySignature.clear();
+    }
     for (char type : bodySignature) {
         if (!reader.value(type, message, &indexes)) {
             break; // a body of other types: its names are all the holder looks at

@@ -9,13 +9,17 @@
 
 namespace owl {
 
-// One message as the holder needs it: its kind, names, and a body of strings and descriptors.
+// One message as the holder and the command need it: its kind, names, and a body of strings,
+// descriptors and, in an array of structs, numbers.
 struct BusMessage {
     std::uint8_t type = 0; // 1 call, 2 reply, 3 error, 4 signal
     std::uint32_t replyTo = 0;
     std::string sender, interface, member, errorName;
     std::vector<std::string> strings; // the body's s, o and g values, in order
-    std::vector<int> fds;             // descriptors that came with it, owned by the receiver
+    // The u values of a body that is one array of structs of strings and u (ListInhibitors' a(ssssuu)),
+    // in order, beside their strings.
+    std::vector<std::uint32_t> numbers;
+    std::vector<int> fds; // descriptors that came with it, owned by the receiver
 };
 
 // A client of the D-Bus system bus with just enough of the wire protocol for the holder: method calls

@@ -2,10 +2,10 @@
 
 #include "base/Environment.h"
 #include "linux/HelperSettings.h"
-#include "linux/LogindInhibitors.h"
 #include "linux/OwnSwitch.h"
 #include "linux/SleepHolder.h"
 #include "linux/SleepSwitch.h"
+#include "linux/SystemBus.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/Places.h"
 #include "linux/command/Spawn.h"
@@ -13,7 +13,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 
@@ -63,13 +63,27 @@ bool ownHolderLive(const ToolTable& tools) {
     }
     // Running is not enough: a holder another switch just started counts once logind lists it, asked
     // in this process. Where logind cannot be asked, the helper decides.
-    LogindInhibitors logind;
-    const auto listed = logind.list();
-    return listed && std::any_of(listed->begin(), listed->end(), [&](const Inhibitor& entry) {
-               return entry.pid == static_cast<std::uint32_t>(reading.record->pid) && entry.mode == "block" &&
-                      (":" + entry.what + ":").find(":sleep:") != std::string::npos &&
-                      (":" + entry.what + ":").find(":handle-lid-switch:") != std::string::npos;
-           });
+    // (The holder's own small client: no bus library loaded for every command.)
+    SystemBus bus;
+    if (bus.connect(SystemBus::socketPath(), std::chrono::seconds(2))) {
+        return false;
+    }
+    const BusMessage listed =
+        bus.call("org.freedesktop.login1", "/org/freedesktop/login1", "org.freedesktop.login1.Manager",
+                 "ListInhibitors", {}, std::chrono::seconds(2));
+    // Four strings (what, who, why, mode) and two numbers (uid, pid) an entry.
+    if (listed.type != 2 || listed.strings.size() != listed.numbers.size() * 2) {
+        return false;
+    }
+    for (std::size_t i = 0; i * 2 < listed.numbers.size(); ++i) {
+        const std::string what = ":" + listed.strings[i * 4] + ":";
+        if (listed.numbers[i * 2 + 1] == static_cast<std::uint32_t>(reading.record->pid) &&
+            listed.strings[i * 4 + 3] == "block" && what.find(":sleep:") != std::string::npos &&
+            what.find(":handle-lid-switch:") != std::string::npos) {
+            return true;
+        }
+    }
+    return false;
 }
 
 SwitchedOn switchOn(const ToolTable& tools) {
