@@ -76,6 +76,32 @@ else
     "$probe" "$command" "$OWL_SUPPORT_DIR/status.json" "$rounds" || result=$?
 fi
 
+# What agents run most to look: status and list, with ten holds, side by side with the floor.
+for ((h = 1; h <= 10; h++)); do
+    "$command" on 2h --no-pid --id "bench-look-$h" --why "hold $h of the reaction run" >/dev/null || exit 1
+done
+/usr/bin/python3 - "$command" "$floor" <<'PY' || result=1
+import statistics, subprocess, sys, time
+command, floor = sys.argv[1], sys.argv[2]
+def median_ms(argv, rounds=40):
+    times = []
+    for _ in range(rounds):
+        start = time.perf_counter()
+        subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        times.append((time.perf_counter() - start) * 1000)
+    return statistics.median(times)
+base = median_ms([floor, "--what=idle", "true"]) if floor else None
+verdict = 0
+for verb in (["status"], ["list"], ["list", "--json"]):
+    ms = median_ms([command] + verb)
+    ok = ms <= 5
+    verdict |= not ok
+    ratio = " = %.2fx systemd-inhibit (%.2f ms)" % (ms / base, base) if base else ""
+    print("owlstay %-12s with 10 holds: %.2f ms median of 40 (budget 5 ms)%s  %s"
+          % (" ".join(verb), ms, ratio, "PASS" if ok else "FAIL"))
+sys.exit(verdict)
+PY
+
 code=0
 bench_stop_app || code=$?
 if [ "$code" != 0 ]; then

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace owl::command {
@@ -69,7 +70,10 @@ FileRead readBounded(const std::string& path, std::size_t limit) {
     if (fd.fd < 0) {
         return result;
     }
-    std::string bytes(limit + 1, '\0');
+    // As large as the file now is, and a byte more to see it grow; never the whole limit up front.
+    struct stat st {};
+    const std::size_t expected = ::fstat(fd.fd, &st) == 0 ? static_cast<std::size_t>(st.st_size) : limit;
+    std::string bytes(std::min(limit, expected) + 1, '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
         const ssize_t got = ::read(fd.fd, bytes.data() + filled, bytes.size() - filled);
@@ -84,6 +88,9 @@ FileRead readBounded(const std::string& path, std::size_t limit) {
             break;
         }
         filled += static_cast<std::size_t>(got);
+        if (filled == bytes.size() && bytes.size() <= limit) {
+            bytes.resize(std::min(limit + 1, bytes.size() * 2)); // it grew while being read
+        }
     }
     if (filled > limit) {
         result.problem = "is larger than " + std::to_string(limit) + " bytes";
