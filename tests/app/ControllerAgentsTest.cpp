@@ -8,6 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 namespace owl::test {
 namespace {
 
@@ -94,10 +98,18 @@ TEST_F(ControllerAgents, AnEndingWaitsForTheJobsCheckpointsAndTheEventSaysHowLon
     launch();
     controller->stayAwake(1, "menu");
     settle();
-    test::ChildProcess job("/bin/sleep", {"0.5"}, {});
+    test::ChildProcess job("/bin/sleep", {"30"}, {});
     ASSERT_FALSE(Checkpoints::add(files().support,
                                   {job.pid(), Checkpoints::startTimeOf(job.pid()).value_or(0), "git stash"}));
+    // The job is done a moment after the event says the machine may sleep.
+    std::thread done([&] {
+        test::eventually([&] { return std::filesystem::exists(files().support + "/events.jsonl"); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        job.signal(SIGTERM);
+        job.wait(std::chrono::seconds(5));
+    });
     pass(3600);
+    done.join();
     ASSERT_TRUE(logged("timer: disablesleep -> 0"));
     const std::string events = readFile(files().support + "/events.jsonl");
     EXPECT_EQ(nlohmann::json::parse(events.substr(0, events.find('\n')))["wait"], 60);
