@@ -1,5 +1,7 @@
 #include "agent/EventText.h"
 
+#include "agent/JsonMember.h"
+
 #include <array>
 #include <string_view>
 #include <utility>
@@ -11,11 +13,7 @@ namespace {
 using nlohmann::json;
 
 const json* member(const json& value, const char* key) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
+    return jsonMember(value, key);
 }
 
 const std::string* stringAt(const json& value, const char* key) {

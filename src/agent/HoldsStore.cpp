@@ -31,14 +31,6 @@ int openFolder(const std::string& folder) {
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
 }
 
-std::string kindOf(mode_t mode) {
-    return S_ISDIR(mode)                    ? "is a folder"
-           : S_ISFIFO(mode)                 ? "is a FIFO"
-           : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device"
-           : S_ISSOCK(mode)                 ? "is a socket"
-                                            : "is not a regular file";
-}
-
 // The whole file name in folder; absent, with the reason in why, unless it is a regular file (no link,
 // no FIFO or device, which could block or never end) of at most Limits::holdFileBytes.
 std::optional<std::string> readWhole(int folder, const char* name, std::string& why) {
@@ -49,7 +41,7 @@ std::optional<std::string> readWhole(int folder, const char* name, std::string& 
         return std::nullopt;
     }
     if (::fstat(file.fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = kindOf(st.st_mode);
+        why = notRegularText(st.st_mode);
         return std::nullopt;
     }
     if (st.st_size > Limits::holdFileBytes) {
@@ -158,6 +150,14 @@ void removeAll(const std::string& folder) {
         ::unlinkat(::dirfd(dir), name.c_str(), 0);
     }
     ::closedir(dir);
+}
+
+std::string notRegularText(mode_t mode) {
+    return S_ISDIR(mode)                    ? "is a folder"
+           : S_ISFIFO(mode)                 ? "is a FIFO"
+           : S_ISCHR(mode) || S_ISBLK(mode) ? "is a device"
+           : S_ISSOCK(mode)                 ? "is a socket"
+                                            : "is not a regular file";
 }
 
 bool isAlive(std::int64_t pid) {

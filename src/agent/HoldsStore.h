@@ -3,6 +3,8 @@
 #include "base/Paths.h"
 #include "logic/Hold.h"
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -33,6 +35,9 @@ void remove(const Hold& hold, const std::string& folder = Paths::holds());
 // Deletes every ".json" entry of the folder, never through a link to another folder; other files
 // and failures are left alone.
 void removeAll(const std::string& folder = Paths::holds());
+
+// What stands where a regular file should, for people: "is a folder", "is a FIFO", "is a device", ...
+std::string notRegularText(mode_t mode);
 
 // Whether process pid exists, also when it belongs to another user.
 bool isAlive(std::int64_t pid);

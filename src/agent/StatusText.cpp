@@ -1,4 +1,5 @@
 #include "agent/StatusText.h"
+#include "agent/JsonMember.h"
 
 #include "agent/HoldText.h"
 #include "logic/HoldJson.h"
@@ -9,13 +10,8 @@ namespace {
 
 using nlohmann::json;
 
-// The member key of value when value is an object that has one.
 const json* member(const json& value, const char* key) {
-    if (!value.is_object()) {
-        return nullptr;
-    }
-    const auto found = value.find(key);
-    return found == value.end() ? nullptr : &*found;
+    return jsonMember(value, key);
 }
 
 bool isTrue(const json& value, const char* key) {

@@ -1,5 +1,6 @@
 #include "linux/command/SafeRead.h"
 
+#include "agent/HoldsStore.h"
 #include "base/Descriptor.h"
 #include "base/Text.h"
 
@@ -11,26 +12,6 @@
 #include <cerrno>
 
 namespace owl::command {
-
-namespace {
-
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
-        return "is a folder";
-    }
-    if (S_ISFIFO(mode)) {
-        return "is a FIFO";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "is a device";
-    }
-    if (S_ISSOCK(mode)) {
-        return "is a socket";
-    }
-    return "is not a regular file";
-}
-
-} // namespace
 
 int openBounded(const std::string& path, std::size_t limit, std::string& problem, bool& missing) {
     missing = false;
@@ -52,7 +33,7 @@ int openBounded(const std::string& path, std::size_t limit, std::string& problem
     if (::fstat(fd, &st) != 0) {
         problem = "cannot be read (" + errorText(errno) + ")";
     } else if (!S_ISREG(st.st_mode)) {
-        problem = kindOf(st.st_mode);
+        problem = Holds::notRegularText(st.st_mode);
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
         problem = "is larger than " + std::to_string(limit) + " bytes";
     } else {
