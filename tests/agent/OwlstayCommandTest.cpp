@@ -611,40 +611,85 @@ TEST_F(Owlstay, ALiveHolderOfTheHelpersIsNotSwitchedAgain) {
 
 // Twenty agents at once, through the real helper with its stand-ins for the holder and busctl: twenty
 // holds, one holder, the setting on, and every one of them told so only once logind listed it.
+// Twenty agents at once, against a logind that lists the holder at once, a second and a half late, or
+// never: each on ends 0 only once the holder is listed, and then there are twenty holds and one holder;
+// never listed, every on fails saying so, and no hold, marker or holder is left.
 TEST_F(Owlstay, TwentyAtOnceMakeTwentyHoldsAndOneHolder) {
     fs::remove(root / "tools/pmset-read");
     fs::create_symlink(OWL_PMSET, root / "tools/pmset-read");
     fs::copy_file(OWL_FAKE_INHIBIT, root / "tools/owlstay-holder");
     tool("busctl", test::fakeBusctl);
+    // Where the session's own holder goes unlisted the rule's turn comes: the same helper, as root.
+    fs::remove(root / "tools/pmset");
+    fs::create_symlink(OWL_PMSET, root / "tools/pmset");
+    tool("sudo", "#!/bin/sh\nprintf 'sudo %s\\n' \"$*\" >>\"$OWL_FAKE_ROOT/calls\"\nshift\n"
+                 "OWL_PRETEND_ROOT=1 exec \"$@\"\n");
     fs::create_directories(root / "host/run/user");
     extraEnv["OWL_PRETEND_ROOT"] = "0";
-    std::vector<std::unique_ptr<test::ChildProcess>> runs;
-    for (int i = 0; i < 20; ++i) {
-        runs.push_back(std::make_unique<test::ChildProcess>(
-            "/bin/sh",
-            std::vector<std::string>{"-c", R"(exec "$0" on --no-pid --id "$1" 1h >/dev/null 2>&1)",
-                                     OWL_COMMAND, "agent-" + std::to_string(i)},
-            env()));
-    }
-    for (auto& run : runs) {
-        EXPECT_EQ(run->wait(60s), 0);
-    }
-    EXPECT_EQ(Holds::readAll(holds()).size(), 20u);
-    EXPECT_EQ(pref("EnabledVia"), "cli");
-    EXPECT_EQ(calls(), "") << "the session's own switch, never the rule";
-    const auto holder = parseHolderRecord(readFile(root / "host/run/user/owlstay/holder"));
-    ASSERT_TRUE(holder);
-    std::vector<pid_t> holders;
-    for (const auto& entry : fs::directory_iterator("/proc")) {
-        const std::string line = readFile(entry.path() / "cmdline");
-        if (line.starts_with(root / "tools/owlstay-holder" + '\0') &&
-            line.find("--try") == std::string::npos) {
-            holders.push_back(std::stoi(entry.path().filename()));
+    const auto holderProcesses = [&] {
+        std::vector<pid_t> holders;
+        for (const auto& entry : fs::directory_iterator("/proc")) {
+            const std::string line = readFile(entry.path() / "cmdline");
+            if (line.starts_with(root / "tools/owlstay-holder" + '\0') &&
+                line.find("--try") == std::string::npos) {
+                holders.push_back(std::stoi(entry.path().filename()));
+            }
         }
-    }
-    EXPECT_EQ(holders, std::vector<pid_t>{holder->pid});
-    for (const pid_t pid : holders) {
-        ::kill(pid, SIGTERM);
+        return holders;
+    };
+    struct Case {
+        const char* logind;
+        std::optional<std::chrono::milliseconds> listsAfter; // never when absent
+    };
+    for (const Case& c : {Case{"lists at once", 0ms}, Case{"lists late", 1500ms}, Case{"never lists", {}}}) {
+        SCOPED_TRACE(c.logind);
+        fs::remove_all(holds());
+        fs::remove_all(root / "config");
+        if (c.listsAfter != 0ms) {
+            writeFile(root / "tools/unlisted", "");
+        }
+        std::vector<std::unique_ptr<test::ChildProcess>> runs;
+        for (int i = 0; i < 20; ++i) {
+            runs.push_back(std::make_unique<test::ChildProcess>(
+                "/bin/sh",
+                std::vector<std::string>{"-c", R"(exec "$0" on --no-pid --id "$1" 1h >/dev/null 2>"$2")",
+                                         OWL_COMMAND, "agent-" + std::to_string(i),
+                                         root / ("err." + std::to_string(i))},
+                env()));
+        }
+        if (c.listsAfter && *c.listsAfter > 0ms) {
+            std::this_thread::sleep_for(*c.listsAfter);
+            EXPECT_EQ(Holds::readAll(holds()).size(), 0u) << "no hold before logind lists the holder";
+            EXPECT_EQ(pref("EnabledVia"), "");
+            fs::remove(root / "tools/unlisted");
+        }
+        for (int i = 0; i < 20; ++i) {
+            const std::optional<int> status = runs[i]->wait(90s);
+            const std::string said = readFile(root / ("err." + std::to_string(i)));
+            if (c.listsAfter) {
+                EXPECT_EQ(status, 0) << said;
+            } else {
+                EXPECT_EQ(status, 1);
+                EXPECT_TRUE(said.starts_with("owlstay: couldn't keep the machine awake: ")) << said;
+            }
+        }
+        const auto holders = holderProcesses();
+        if (c.listsAfter) {
+            EXPECT_EQ(calls(), "") << "the session's own switch, never the rule";
+            EXPECT_EQ(Holds::readAll(holds()).size(), 20u);
+            EXPECT_EQ(pref("EnabledVia"), "cli");
+            const auto holder = parseHolderRecord(readFile(root / "host/run/user/owlstay/holder"));
+            ASSERT_TRUE(holder);
+            EXPECT_EQ(holders, std::vector<pid_t>{holder->pid});
+        } else {
+            EXPECT_EQ(holdFiles(), std::vector<std::string>{});
+            EXPECT_EQ(pref("EnabledVia"), "");
+            EXPECT_EQ(holders, std::vector<pid_t>{}) << "an unlisted holder is ended by whoever started it";
+        }
+        for (const pid_t pid : holders) {
+            ::kill(pid, SIGTERM);
+        }
+        ASSERT_TRUE(test::eventually([&] { return holderProcesses().empty(); }));
     }
 }
 
@@ -1320,12 +1365,15 @@ class OwlstayWaiting : public Owlstay {
 protected:
     // The command in the background, its output in files; it runs as the script's own process.
     // With inGroup, it leads a process group of its own, as a terminal's foreground job does.
-    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments,
-                                              bool inGroup = false) {
+    // A wrapper (strace, say) runs it when given.
+    std::unique_ptr<test::ChildProcess> start(const std::vector<std::string>& arguments, bool inGroup = false,
+                                              const std::vector<std::string>& wrapper = {}) {
         fs::remove(out());
         fs::remove(err());
-        std::vector<std::string> line{
-            "-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh", out(), err(), OWL_COMMAND};
+        std::vector<std::string> line{"-c", R"(out=$1; err=$2; shift 2; exec "$@" >"$out" 2>"$err")", "sh",
+                                      out(), err()};
+        line.insert(line.end(), wrapper.begin(), wrapper.end());
+        line.push_back(OWL_COMMAND);
         line.insert(line.end(), arguments.begin(), arguments.end());
         if (inGroup) {
             // (setsid would fork where the test runner made this process a group leader.)
@@ -1460,6 +1508,41 @@ TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
             EXPECT_EQ(holdFiles().size(), step.held ? 1u : 0u) << "no staged file is left either";
             EXPECT_EQ(pref("EnabledVia"), step.held ? "cli" : "");
         }
+    }
+}
+
+// Ctrl-C, a hang-up or a kill before the switch, once the hold is staged: on ends as the signal says,
+// with nothing switched, no marker and no staged file left in the folder.
+TEST_F(OwlstayWaiting, ASignalBeforeTheSwitchLeavesNothingBehind) {
+    if (!fs::exists("/usr/bin/strace")) {
+        GTEST_SKIP() << "strace pauses the command at its step";
+    }
+    // Its first write is the staged hold; strace holds it there for a second after that write.
+    const std::vector<std::string> pauseAfterStaging{"/usr/bin/strace",
+                                                     "-o",
+                                                     "/dev/null",
+                                                     "-e",
+                                                     "trace=write",
+                                                     "-e",
+                                                     "inject=write:delay_exit=1000000:when=1"};
+    const auto staged = [&] {
+        const auto names = holdFiles();
+        return names.size() == 1 && names[0].ends_with(".tmp");
+    };
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE("signal " + std::to_string(signal));
+        ::signal(signal, SIG_DFL);
+        fs::remove_all(holds());
+        fs::remove(root / "calls");
+        auto on = start({"on", "--no-pid", "1h"}, false, pauseAfterStaging);
+        ASSERT_TRUE(test::eventually([&] { return staged(); })) << readFile(err());
+        const auto command = childrenOf(on->pid());
+        ASSERT_EQ(command.size(), 1u);
+        ::kill(command[0], signal);
+        EXPECT_EQ(on->wait(20s), -signal) << readFile(err());
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(holdFiles(), std::vector<std::string>{});
+        EXPECT_EQ(pref("EnabledVia"), "");
     }
 }
 

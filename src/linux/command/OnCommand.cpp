@@ -133,6 +133,17 @@ public:
         ::sigprocmask(SIG_BLOCK, &set_, &old_);
     }
     ~HeldSignals() { release(); }
+    // Whether one came while held.
+    bool pending() const {
+        sigset_t came{};
+        ::sigpending(&came);
+        for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            if (sigismember(&came, signal) == 1) {
+                return true;
+            }
+        }
+        return false;
+    }
     void release() {
         if (held_) {
             held_ = false;
@@ -225,6 +236,9 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
         mayEnd = caveats(*statusDocument, clock, end, cutShort);
     }
 
+    // From here on a signal waits: before the switch it ends on with nothing left behind (no staged
+    // file), after it only once the hold and the marker are written.
+    HeldSignals held;
     // The hold is staged before the switch, so a folder that cannot be written changes nothing, and it
     // appears only after the setting is on.
     if (makeFolders(at.support, privateFolderMode) || makeFolders(at.holds, privateFolderMode)) {
@@ -254,7 +268,11 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
         }
     }
 
-    HeldSignals held;
+    if (held.pending()) {
+        ::unlink(staged.c_str());
+        held.release();
+        fail("stopped before switching; nothing changed");
+    }
     const ToolTable tools = commandTools();
     SwitchedOn switched;
     try {
