@@ -3,6 +3,7 @@
 #include "agent/HoldsStore.h"
 #include "agent/Status.h"
 #include "base/Names.h"
+#include "linux/BundleInfo.h"
 #include "linux/PlistPreferences.h"
 #include "linux/SleepHolder.h"
 #include "linux/command/Places.h"
@@ -995,6 +996,50 @@ TEST_F(Owlstay, FindsTheHelpersOfOwlstayApp) {
         EXPECT_EQ(command::commandBundle(root / "bin/owlstay"), apps);
     }
     ::unsetenv("OWL_APPLICATIONS");
+}
+
+// In each layout the app runs from, the command a user types there runs the very helpers the app
+// runs: its own bundle's, the bundle beside the package's bin, setup's link to the moved app.
+TEST_F(Owlstay, TheAppAndTheCommandPickTheSameHelpersInEveryLayout) {
+    const auto makeBundle = [&](const std::string& bundle) {
+        for (const char* folder : {"/Contents/Helpers", "/Contents/Resources", "/Contents/MacOS"}) {
+            fs::create_directories(bundle + folder);
+        }
+        for (const char* file :
+             {"/Contents/Helpers/pmset", "/Contents/Resources/owlstay", "/Contents/MacOS/Owlstay"}) {
+            writeFile(bundle + file, "");
+        }
+        return bundle;
+    };
+    struct Layout {
+        const char* what;
+        std::string app;     // the bundle the app runs from
+        std::string command; // the command the user types
+    };
+    fs::create_directories(root / "home/.local/lib/owlstay");
+    fs::create_directories(root / "home/.local/bin");
+    fs::create_directory_symlink(root / "home/Applications/Owlstay.app",
+                                 root / "home/.local/lib/owlstay/Owlstay.app");
+    fs::create_directories(root / "prefix/bin");
+    const Layout layouts[] = {
+        {"from the bundle", makeBundle(root / "built/Owlstay.app"),
+         root / "built/Owlstay.app/Contents/Resources/owlstay"},
+        {"a package's prefix", makeBundle(root / "prefix/lib/owlstay/Owlstay.app"),
+         root / "prefix/bin/owlstay"},
+        {"moved by setup, its command copied", makeBundle(root / "home/Applications/Owlstay.app"),
+         root / "home/.local/bin/owlstay"},
+    };
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.what);
+        const ToolTable app = hostTools(bundlePathFor(layout.app + "/Contents/MacOS/Owlstay"));
+        const ToolTable command = hostTools(command::commandBundle(layout.command));
+        ASSERT_EQ(app.paths.size(), command.paths.size());
+        for (const auto& [name, path] : app.paths) {
+            EXPECT_EQ(fs::weakly_canonical(command.path(name)), fs::weakly_canonical(path)) << name;
+        }
+        EXPECT_EQ(fs::weakly_canonical(command.path("pmset-read")),
+                  fs::weakly_canonical(layout.app + "/Contents/Helpers/pmset"));
+    }
 }
 
 TEST_F(Owlstay, DurationsInSecondsUnitsAndFractions) {
