@@ -33,7 +33,16 @@ fi
 
 bench_folders
 bench_env "$root"
-bench_stand_in_logind
+# OWL_BENCH_LOGIND=real (root only): beside systemd-logind itself instead of the tests' stand-in.
+logind_kind=${OWL_BENCH_LOGIND:-stand-in}
+case $logind_kind in
+real) bench_real_logind ;;
+stand-in) bench_stand_in_logind ;;
+*)
+    echo "OWL_BENCH_LOGIND is real or stand-in, not $logind_kind" >&2
+    exit 2
+    ;;
+esac
 mkdir -p "$root/host/run/user"
 for top in sys proc etc; do
     ln -s "/$top" "$root/host/$top"
@@ -47,11 +56,15 @@ sleep 1
 
 printf 'Owlstay reaction: %s (load average %s)\n' "$bundle" "$(cut -d' ' -f1-3 /proc/loadavg)"
 printf 'PATH=%s; stand-ins in %s: %s\n' "$PATH" "$OWL_DRY_TOOLS" "$(cd "$OWL_DRY_TOOLS" && echo *)"
-printf "(the bundle's pmset and holder, linked in; logind is the tests' stand-in on a private bus)\n"
+if [ "$logind_kind" = real ]; then
+    printf "(the bundle's pmset and holder, linked in; logind is systemd-logind with polkitd on a private bus)\n"
+else
+    printf "(the bundle's pmset and holder, linked in; logind is the tests' stand-in on a private bus)\n"
+fi
 # The first switch starts the user's own holder; every timed one finds it live.
 if ! "$command" on 2h --no-pid --id bench-warm-up >/dev/null; then
-    echo "the first switch failed; the stand-in logind said:" >&2
-    cat "$logind_tools/logind.out" >&2
+    echo "the first switch failed; logind said:" >&2
+    cat "$logind_tools/logind.out" "$logind_tools/logind.log" 2>/dev/null >&2
     exit 1
 fi
 holder=$(sed -n 's/^pid=//p' "$root/host/run/user/owlstay/holder" 2>/dev/null)

@@ -86,6 +86,29 @@ bench_stand_in_logind() {
     fi
 }
 
+# bench_real_logind: as bench_stand_in_logind, but logind is systemd-logind itself, with polkitd, on a
+# private system bus (scripts/private-logind.sh), so the holder's inhibitor is a real one. Root only.
+bench_real_logind() {
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "a real logind on a private bus needs root" >&2
+        exit 1
+    fi
+    logind_tools=$root/logind
+    mkdir -p "$logind_tools"
+    ln -s "$bundle/Contents/Helpers/pmset" "$logind_tools/pmset-read"
+    ln -s "$bundle/Contents/Helpers/owlstay-holder" "$logind_tools/owlstay-holder"
+    # shellcheck source=scripts/private-logind.sh
+    . "$repo/scripts/private-logind.sh"
+    private_logind_start "$logind_tools"
+    children+=("$private_bus_pid" "$private_polkit_pid" "$private_logind_pid")
+    logind_bus=$DBUS_SYSTEM_BUS_ADDRESS
+    if ! private_logind_list >/dev/null 2>&1; then
+        echo "the private logind did not start:" >&2
+        cat "$logind_tools/logind.log" >&2
+        exit 1
+    fi
+}
+
 bench_cleanup() {
     local i
     # Newest first, so a tray host goes before its X server.
