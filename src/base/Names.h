@@ -36,6 +36,8 @@ inline constexpr double statusRefresh = 60.0;
 inline constexpr double hotBattery = 45.0;
 inline constexpr double offlineFor = 900.0;
 inline constexpr double quietFor = 600.0;
+// The longest quiet time a rule may choose: a day.
+inline constexpr double longestQuiet = 86400.0;
 inline constexpr double freshFor = 2.0;
 inline constexpr double pollEvery = 5.0;
 // A hold file is a few hundred bytes; anything larger, deeper or longer is not one the command wrote.

@@ -99,6 +99,12 @@ std::optional<Hold> holdFromJson(const json& value) {
     const auto why = value.find("why");
     if (why != value.end() && why->is_string())
         hold.why = boundedName(why->get_ref<const std::string&>());
+    const auto rule = value.find("rule");
+    if (rule != value.end() && rule->is_string() && !rule->get_ref<const std::string&>().empty())
+        hold.rule = boundedName(rule->get_ref<const std::string&>());
+    // A quiet time of its own counts from zero to a day.
+    if (const auto quiet = timeOf(value, "quiet"); quiet && *quiet >= 0)
+        hold.quiet = std::min(*quiet, Limits::longestQuiet);
     return hold;
 }
 
@@ -126,6 +132,10 @@ json toJson(const Hold& hold) {
         object["display"] = true;
     if (hold.why)
         object["why"] = *hold.why;
+    if (hold.rule)
+        object["rule"] = *hold.rule;
+    if (hold.quiet)
+        object["quiet"] = wholeSeconds(*hold.quiet);
     return object;
 }
 

@@ -13,8 +13,9 @@ namespace owl {
 // The JSON form of a hold, shared by the hold files and the status file.
 //
 // Reading takes any JSON value. "id" (a non-empty string) and "since" (a number) are required;
-// "name", "pid", "until", "released", "display" and "why" are optional and a wrong type counts as
-// missing ("display" counts only when it is true). A time that is not finite or whose whole
+// "name", "pid", "until", "released", "display", "why", "rule" and "quiet" are optional and a wrong
+// type counts as missing ("display" counts only when it is true, "quiet" only from 0, and at most
+// Limits::longestQuiet). A time that is not finite or whose whole
 // seconds do not fit a signed 64-bit integer counts as not a number: such a "since" rejects the
 // hold, such an "until", "released" or "pid" counts as missing.
 // The name and the why are read as boundedName gives them.

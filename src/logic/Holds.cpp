@@ -7,14 +7,25 @@
 namespace owl {
 namespace {
 
+double quietTime(const Hold& hold) {
+    return hold.quiet.value_or(Limits::quietFor);
+}
+
+std::string quietText(double seconds) {
+    const auto whole = static_cast<long long>(seconds);
+    if (whole % 60 != 0)
+        return std::to_string(whole) + (whole == 1 ? " second" : " seconds");
+    return std::to_string(whole / 60) + (whole == 60 ? " minute" : " minutes");
+}
+
 std::optional<std::string> endReason(const Hold& hold, double now, const ProcessTest& isAlive) {
     if (hold.until && now >= *hold.until)
         return "timer ended";
     // Once released, the quiet time stands whatever the process does next.
     if (hold.pid && !hold.released && !isAlive(*hold.pid))
         return "process " + std::to_string(*hold.pid) + " gone";
-    if (hold.released && now - *hold.released >= Limits::quietFor)
-        return "quiet for " + std::to_string(static_cast<long long>(Limits::quietFor / 60)) + " minutes";
+    if (hold.released && now - *hold.released >= quietTime(hold))
+        return "quiet for " + quietText(quietTime(hold));
     return std::nullopt;
 }
 
@@ -42,7 +53,7 @@ std::vector<Hold> settledHolds(const std::vector<Hold>& holds, double now) {
 std::optional<double> holdEnd(const Hold& hold) {
     if (!hold.released)
         return hold.until;
-    const double quietEnd = *hold.released + Limits::quietFor;
+    const double quietEnd = *hold.released + quietTime(hold);
     return hold.until ? std::min(quietEnd, *hold.until) : quietEnd;
 }
 

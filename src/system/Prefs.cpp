@@ -186,6 +186,15 @@ std::optional<std::string> setupOfferedFor(PreferencesStore& store) {
 void setSetupOfferedFor(PreferencesStore& store, const std::optional<std::string>& version) {
     setText(store, "SetupOfferedFor", version);
 }
+std::string rules(PreferencesStore& store) {
+    return text(store.get(domain(), "Rules")).value_or("");
+}
+
+std::optional<std::string> setRules(PreferencesStore& store, const std::string& text) {
+    store.set(domain(), "Rules", text);
+    return store.synchronise(domain());
+}
+
 std::optional<std::string> loginItem(PreferencesStore& store) {
     return text(store.get(domain(), "LoginItem"));
 }

@@ -47,6 +47,11 @@ void setScreenOffOnClose(PreferencesStore& store, bool on);
 bool keepScreenOn(PreferencesStore& store); // default off
 void setKeepScreenOn(PreferencesStore& store, bool on);
 
+// "Rules": the rules that keep awake automatically, as a JSON list (logic/Rules.h); "" when none are
+// stored. Storing returns why it failed, absent on success.
+std::string rules(PreferencesStore& store);
+std::optional<std::string> setRules(PreferencesStore& store, const std::string& text);
+
 // Setup bookkeeping: shown at least once; the version it was last closed for.
 bool setupShown(PreferencesStore& store); // default off
 void setSetupShown(PreferencesStore& store, bool shown);

@@ -1,0 +1,133 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace owl {
+
+// What a rule looks at.
+enum class RuleKind { program, power, hours, display, media };
+
+// A named condition that keeps the machine awake while it is true, the way a session's hold does.
+struct Rule {
+    std::string id; // letters, digits, "-" and "_"; names its hold ("rule-" + id)
+    RuleKind kind = RuleKind::program;
+    bool enabled = true;
+    std::string pattern;      // program: its name, or a pattern (* ? [..]) of its command line
+    bool commandLine = false; // program: the pattern is matched against the whole command line
+    int from = 0;             // hours: minutes after midnight, local time, the window's start
+    int to = 0;               // hours: its end, after the start
+    std::uint8_t days = 0x7f; // hours: weekdays, bit 0 Sunday … bit 6 Saturday
+    bool remote = false;      // media: players of other devices count too
+    double quiet = 600;       // how long its hold stays after the condition ends
+
+    bool operator==(const Rule&) const = default;
+};
+
+// The rule's condition as the menu, the log and the command say it: "while rsync runs",
+// "while on external power", "from 09:00 to 17:00 on Mon–Fri", "while an external display is
+// connected", "while media plays".
+std::string ruleText(const Rule& rule);
+
+// The kind's name in the preferences and the command: "program", "power", "hours", "display", "media".
+std::string_view kindName(RuleKind kind);
+std::optional<RuleKind> kindNamed(std::string_view name);
+
+// The stored form of a rule; every field is written.
+nlohmann::json toJson(const Rule& rule);
+// A rule from its stored form, or why it is refused: an unknown kind, an empty pattern, a window
+// ending before it starts, an unknown weekday, a quiet time out of range.
+std::variant<Rule, std::string> ruleFromJson(const nlohmann::json& value);
+
+// Every rule of the preferences' text (a JSON array), with one line for each entry refused.
+struct RulesRead {
+    std::vector<Rule> rules;
+    std::vector<std::string> problems;
+};
+RulesRead parseRules(std::string_view text);
+std::string rulesText(const std::vector<Rule>& rules);
+
+// Whether id may name a rule (and its hold file): 1 to 32 of letters, digits, "-" and "_".
+bool validRuleId(std::string_view id);
+
+// "09:00-17:00" as minutes after midnight, start and end; why not, when the text is no window or
+// ends before it starts.
+std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text);
+// "mon-fri", "sat,sun", "weekdays", "weekend", "daily", as weekday bits; why not, naming the word.
+std::variant<std::uint8_t, std::string> parseDays(std::string_view text);
+// The days as written: "every day", "Mon–Fri", "Sat, Sun".
+std::string daysText(std::uint8_t days);
+
+// One of the user's processes: its short name (comm, 15 bytes at most), its program's file name
+// (argv[0] without folders; empty for kernel threads) and its arguments joined by spaces.
+struct ProcessSeen {
+    std::string name;
+    std::string program;
+    std::string commandLine;
+};
+
+// What the player of one MPRIS bus name says.
+struct PlayerSeen {
+    std::string busName; // "org.mpris.MediaPlayer2.vlc"
+    bool playing = false;
+    bool remote = false; // it plays on another device (KDE Connect, GSConnect)
+};
+
+// What the rules of this poll look at; the slow parts are gathered only when a rule needs them.
+struct RuleFacts {
+    std::optional<std::vector<ProcessSeen>> processes; // absent: not read, or unreadable
+    std::optional<bool> externalPower;
+    bool externalDisplay = false;
+    int weekday = 0;     // local, 0 Sunday
+    int minuteOfDay = 0; // local
+    std::optional<std::vector<PlayerSeen>> players;
+};
+
+// Which slow facts the enabled rules need.
+struct RuleNeeds {
+    bool processes = false;
+    bool players = false;
+    bool any = false;
+};
+RuleNeeds needsOf(const std::vector<Rule>& rules);
+
+// Whether the rule's condition holds; a fact that could not be read holds nothing.
+bool ruleHolds(const Rule& rule, const RuleFacts& facts);
+
+// Whether a process matches a program rule: by its short name or its program's file name, or, with
+// commandLine, by the pattern over its whole command line.
+bool processMatches(const Rule& rule, const ProcessSeen& process);
+
+// A rule's memory between polls.
+struct RuleMemory {
+    // A guard, the timer or the user ended keeping awake while it held: it waits until its condition
+    // has been false once.
+    bool overruled = false;
+    // Its refusal by a guard's pre-check was logged; said again only after its condition was false.
+    bool refusalSaid = false;
+};
+
+// Where the rule's hold stands.
+enum class RuleHoldState { none, holding, quiet };
+
+// What a poll does for one enabled rule.
+enum class RuleAction {
+    nothing,
+    hold,    // writes its hold (switching on where not awake)
+    reopen,  // its hold in its quiet time holds again
+    release, // its hold begins its quiet time
+    refuse,  // not switching on: a guard would turn it straight off (logged once)
+};
+
+// The step for one rule: the guards first (an overruled rule waits for its condition to be false),
+// then its condition against its hold. guardRefuses: not awake, and a guard would end keeping awake
+// straight away.
+RuleAction ruleAction(RuleMemory& memory, bool conditionTrue, RuleHoldState hold, bool guardRefuses);
+
+} // namespace owl
