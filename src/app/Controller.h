@@ -7,6 +7,7 @@
 #include "logic/Hold.h"
 #include "logic/Lid.h"
 #include "logic/Readings.h"
+#include "logic/Rules.h"
 #include "platform/Activity.h"
 #include "platform/Inhibitors.h"
 #include "platform/Loop.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -95,6 +97,10 @@ struct ControllerParts {
     // Where a poll gathers its readings; none: the work queue. A process with no window to keep
     // responsive gathers them on its own thread, sparing two thread wake-ups every poll.
     WorkQueue* reads = nullptr;
+    // The user's processes and the session's media players, read on a poll only when a rule needs
+    // them; none: such rules hold nothing.
+    ProcessList* processes = nullptr;
+    MediaPlayers* players = nullptr;
 };
 
 // The one owner of the app's state: switching, the poll and its guards, launch restoration and quit,
@@ -191,6 +197,10 @@ private:
         bool full = false;
         std::optional<bool> hotspot;
         std::optional<std::vector<Inhibitor>> inhibitors; // full polls only
+        // Only where an enabled rule needs them.
+        std::optional<std::vector<ProcessSeen>> processes;
+        std::optional<std::vector<PlayerSeen>> players;
+        RuleNeeds gathered;
     };
 
     // Switching.
@@ -213,6 +223,15 @@ private:
     void removeHoldFiles(const std::vector<Hold>& holds);
     // Starts or stops keeping the screen on as the choice and the live holds ask.
     void keepScreen();
+    // The rules' step of a poll: their holds written, released or taken up again; true when it began
+    // a switch on for them.
+    bool applyRules(double now, const PollInputs& inputs);
+    // The stored rules, parsed again only when their text changed; what was refused is logged once.
+    const std::vector<Rule>& currentRules();
+    // Keeping awake ended by a guard, the timer or the user: the rules that held wait.
+    void overruleRules();
+    // Switched on by hand: every rule may hold again.
+    void forgiveRules();
     StatusFacts statusFacts(double now) const;
     void writeFinalStatus();
 
@@ -261,6 +280,10 @@ private:
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);
     // Used only where a poll gathers its readings.
     std::shared_ptr<HoldFolderReader> holdReader_;
+    // The rules as last read, and what each remembers between polls.
+    std::optional<std::string> rulesText_;
+    std::vector<Rule> rules_;
+    std::map<std::string, RuleMemory> ruleMemory_;
     int thermal_ = 0; // as of the last poll
     // The status last written without its "at", and when: an unchanged one is written again only
     // after statusRefresh.

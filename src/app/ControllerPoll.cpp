@@ -49,7 +49,8 @@ void Controller::requestPoll() {
         .async([&sleep = parts_.sleep, &power = platform_.power, &tools = platform_.tools,
                 &loop = platform_.loop, holds = holdReader_, self = self_, full, waiting = pollWaiting_,
                 inhibitors = parts_.inhibitors, readHotspot = parts_.readHotspot,
-                wall = platform_.clock.now(), uptime = platform_.clock.uptime()] {
+                wall = platform_.clock.now(), uptime = platform_.clock.uptime(), needs = needsOf(rules_),
+                processes = parts_.processes, players = parts_.players] {
             waiting->store(false);
             PollInputs inputs;
             inputs.sleepDisabled = sleep.readSleepDisabled();
@@ -59,6 +60,14 @@ void Controller::requestPoll() {
             inputs.thermalState = thermalState(power);
             inputs.holdFiles = holds->read(wall, uptime);
             inputs.full = full;
+            // Only what an enabled rule looks at: no rule, no scan.
+            inputs.gathered = needs;
+            if (needs.processes && processes) {
+                inputs.processes = processes->ownProcesses();
+            }
+            if (needs.players && players) {
+                inputs.players = players->players();
+            }
             if (full) {
                 inputs.hotspot = readHotspot ? readHotspot() : hotspotActive(tools);
                 if (inhibitors) {
@@ -192,6 +201,18 @@ void Controller::applyPoll(PollInputs inputs) {
         }
     }
 
+    if (reading && !(*reading && autoOffFailed_)) {
+        if (applyRules(now, inputs)) {
+            refreshMenu();
+            return;
+        }
+        // A rule added since this poll gathered needs what it did not read: gather again at once.
+        if (const RuleNeeds needs = needsOf(rules_);
+            (needs.processes && !inputs.gathered.processes) || (needs.players && !inputs.gathered.players)) {
+            requestPoll();
+        }
+    }
+
     if (judging) {
         const Reading judged = makeReading(now);
         if (const auto reason = turnOffReason(judged)) {
@@ -252,6 +273,7 @@ void Controller::autoTurnOff(TurnOffReason reason, const Reading& reading, std::
     }
     const std::string name(owl::reasonText(reason));
     log(name + ": turning off" + (details.empty() ? "" : " (" + joined(details, ", ") + ")"));
+    overruleRules();
     busy_ = true;
     std::vector<Hold> ending = holds_;
     ending.insert(ending.end(), ended.begin(), ended.end());

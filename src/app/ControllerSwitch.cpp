@@ -116,6 +116,13 @@ void Controller::toggle(std::string_view via) {
     if (!*awake_ && refusedByGuard(via)) {
         return;
     }
+    // By hand: switched off, the rules that hold wait until their condition was false; switched on,
+    // every rule may hold again.
+    if (*awake_) {
+        overruleRules();
+    } else {
+        forgiveRules();
+    }
     busy_ = true;
     runSwitch(SwitchRequest{
         !*awake_, std::nullopt, forecastPercent(), std::string(via), std::nullopt, std::nullopt, {}, {}});
@@ -138,6 +145,7 @@ void Controller::stayAwake(std::optional<int> hours, std::string_view via) {
     if (refusedByGuard(via)) {
         return;
     }
+    forgiveRules();
     busy_ = true;
     runSwitch(SwitchRequest{true, std::nullopt, forecastPercent(), std::string(via), until, hours, {}, {}});
 }

@@ -24,9 +24,11 @@
 #include "linux/LinuxSensors.h"
 #include "linux/LockFileCopies.h"
 #include "linux/LogindInhibitors.h"
+#include "linux/MprisPlayers.h"
 #include "linux/NoUpdateFramework.h"
 #include "linux/PkexecAdminRunner.h"
 #include "linux/PlistPreferences.h"
+#include "linux/ProcProcesses.h"
 #include "linux/ProcessActivity.h"
 #include "linux/RuntimeFolder.h"
 #include "linux/ScreenKeepers.h"
@@ -126,6 +128,9 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     }
     SleepSwitch& sleep = inProcessSleep ? static_cast<SleepSwitch&>(*inProcessSleep) : helperSleep;
     LogindInhibitors inhibitors;
+    // What the rules look at; read on a poll only when an enabled rule needs it.
+    ProcProcesses processes(helperSetting.hostRoot, ::getuid());
+    MprisPlayers players;
     IdleInhibitor logindIdle(tools.path("systemd-inhibit"));
     std::vector<ScreenWay*> screenWays = roles.screenWays;
     screenWays.push_back(&logindIdle);
@@ -192,7 +197,7 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
         }
         return std::make_unique<Controller>(ControllerParts{
             platform, sleep, work, activity, roles.browser, ControllerFiles{}, menu, upkeep, arguments,
-            &inhibitors, &screen, readHotspot, roles.readsOnLoop ? &onLoop : nullptr});
+            &inhibitors, &screen, readHotspot, roles.readsOnLoop ? &onLoop : nullptr, &processes, &players});
     };
     return processEntry(platform, static_cast<int>(::getpid()), hooks);
 }

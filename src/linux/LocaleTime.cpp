@@ -38,14 +38,28 @@ std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
     return format.empty() ? "%H:%M" : format;
 }
 
-std::string LocaleTime::shortTime(double wallSeconds) const {
-    // Times outside what a date can hold (a corrupt stored value) read as now rather than nonsense.
+namespace {
+
+// Times outside what a date can hold (a corrupt stored value) read as now rather than nonsense.
+std::tm localOf(double wallSeconds) {
     constexpr double limit = 1e13;
     const std::time_t when = std::isfinite(wallSeconds) && std::fabs(wallSeconds) < limit
                                  ? static_cast<std::time_t>(std::floor(wallSeconds))
                                  : std::time(nullptr);
     std::tm local{};
     ::localtime_r(&when, &local);
+    return local;
+}
+
+} // namespace
+
+WeekTime LocaleTime::weekTime(double wallSeconds) const {
+    const std::tm local = localOf(wallSeconds);
+    return {local.tm_wday, local.tm_hour * 60 + local.tm_min};
+}
+
+std::string LocaleTime::shortTime(double wallSeconds) const {
+    std::tm local = localOf(wallSeconds);
     // The user's time style without touching the process-wide locale.
     locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
     if (user == static_cast<locale_t>(nullptr)) {

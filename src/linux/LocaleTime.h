@@ -9,6 +9,7 @@ namespace owl {
 class LocaleTime final : public LocalTime {
 public:
     std::string shortTime(double wallSeconds) const override;
+    WeekTime weekTime(double wallSeconds) const override;
 };
 
 // The locale's time format with the seconds taken out, the composite %T and %r spelled out first.

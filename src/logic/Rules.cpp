@@ -365,16 +365,31 @@ bool ruleHolds(const Rule& rule, const RuleFacts& facts) {
     return false;
 }
 
+void overrule(RuleMemory& memory) {
+    if (memory.conditionTrue)
+        memory.overruled = true;
+    memory.holding = false;
+}
+
 RuleAction ruleAction(RuleMemory& memory, bool conditionTrue, RuleHoldState hold, bool guardRefuses) {
+    memory.conditionTrue = conditionTrue;
+    if (memory.holding && hold != RuleHoldState::holding) {
+        memory.holding = false;
+        if (conditionTrue)
+            memory.overruled = true; // released or removed by someone else while it held
+    }
     if (!conditionTrue) {
         memory.overruled = false;
         memory.refusalSaid = false;
+        memory.holding = false;
         return hold == RuleHoldState::holding ? RuleAction::release : RuleAction::nothing;
     }
     if (memory.overruled)
         return RuleAction::nothing;
-    if (hold == RuleHoldState::holding)
+    if (hold == RuleHoldState::holding) {
+        memory.holding = true; // a hold of an earlier run of the app
         return RuleAction::nothing;
+    }
     if (guardRefuses) {
         if (memory.refusalSaid)
             return RuleAction::nothing;
@@ -382,6 +397,7 @@ RuleAction ruleAction(RuleMemory& memory, bool conditionTrue, RuleHoldState hold
         return RuleAction::refuse;
     }
     memory.refusalSaid = false;
+    memory.holding = true;
     return hold == RuleHoldState::quiet ? RuleAction::reopen : RuleAction::hold;
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/MediaPlayers.h"
+#include "platform/Processes.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
@@ -64,21 +67,6 @@ std::variant<std::uint8_t, std::string> parseDays(std::string_view text);
 // The days as written: "every day", "Mon–Fri", "Sat, Sun".
 std::string daysText(std::uint8_t days);
 
-// One of the user's processes: its short name (comm, 15 bytes at most), its program's file name
-// (argv[0] without folders; empty for kernel threads) and its arguments joined by spaces.
-struct ProcessSeen {
-    std::string name;
-    std::string program;
-    std::string commandLine;
-};
-
-// What the player of one MPRIS bus name says.
-struct PlayerSeen {
-    std::string busName; // "org.mpris.MediaPlayer2.vlc"
-    bool playing = false;
-    bool remote = false; // it plays on another device (KDE Connect, GSConnect)
-};
-
 // What the rules of this poll look at; the slow parts are gathered only when a rule needs them.
 struct RuleFacts {
     std::optional<std::vector<ProcessSeen>> processes; // absent: not read, or unreadable
@@ -111,7 +99,15 @@ struct RuleMemory {
     bool overruled = false;
     // Its refusal by a guard's pre-check was logged; said again only after its condition was false.
     bool refusalSaid = false;
+    // Its hold stands as this app last wrote it, not released.
+    bool holding = false;
+    // Its condition at the last poll.
+    bool conditionTrue = false;
 };
+
+// Keeping awake ended by a guard, the timer or the user: a rule whose condition held waits until it
+// has been false once. Its hold goes with the others.
+void overrule(RuleMemory& memory);
 
 // Where the rule's hold stands.
 enum class RuleHoldState { none, holding, quiet };
@@ -127,7 +123,7 @@ enum class RuleAction {
 
 // The step for one rule: the guards first (an overruled rule waits for its condition to be false),
 // then its condition against its hold. guardRefuses: not awake, and a guard would end keeping awake
-// straight away.
+// straight away. A hold that someone else released or removed (owlstay off) overrules the rule too.
 RuleAction ruleAction(RuleMemory& memory, bool conditionTrue, RuleHoldState hold, bool guardRefuses);
 
 } // namespace owl

@@ -280,7 +280,10 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
         left = shortDuration(*end - now);
     }
     const Hold& first = holds.front();
-    const std::string name = first.why ? first.name + " — " + *first.why : first.name;
+    std::string name = first.why ? first.name + " — " + *first.why : first.name;
+    if (first.rule) {
+        name = "rule: " + name; // "Held by rule: while rsync runs"
+    }
     return Copy::held(Copy::heldSubject(holds.size(), escapedControls(name)),
                       left ? std::optional<std::string_view>(*left) : std::nullopt);
 }

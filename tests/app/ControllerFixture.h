@@ -7,8 +7,10 @@
 #include "tests/support/FakeActivity.h"
 #include "tests/support/FakeInhibitors.h"
 #include "tests/support/FakeLoginSwitch.h"
+#include "tests/support/FakeMediaPlayers.h"
 #include "tests/support/FakePasteboard.h"
 #include "tests/support/FakePlatform.h"
+#include "tests/support/FakeProcessList.h"
 #include "tests/support/FakeScreenKeeper.h"
 #include "tests/support/FakeSetupFlow.h"
 #include "tests/support/FakeSleepSwitch.h"
@@ -69,7 +71,9 @@ protected:
                                                          &inhibitors,
                                                          &screen,
                                                          {},
-                                                         reads});
+                                                         reads,
+                                                         &processes,
+                                                         &players});
     }
 
     // Makes the controller, launches it and lets the launch restoration and the first poll finish.
@@ -176,6 +180,8 @@ protected:
     FakeSetupFlow setup;
     FakeInhibitors inhibitors;
     FakeScreenKeeper screen;
+    FakeProcessList processes;
+    FakeMediaPlayers players;
     bool withUpdater = false;
     bool packaged = false;
     FakeUpdateAdapter* updater = nullptr;

@@ -179,7 +179,7 @@ TEST(Rules, TheGuardsComeBeforeTheRule) {
         {true, false, H::holding, false, A::release, false},
     };
     for (const Step& step : steps) {
-        RuleMemory memory{step.overruled, false};
+        RuleMemory memory{step.overruled, false, step.hold == H::holding, step.conditionTrue};
         EXPECT_EQ(ruleAction(memory, step.conditionTrue, step.hold, step.guardRefuses), step.action)
             << step.overruled << step.conditionTrue << static_cast<int>(step.hold) << step.guardRefuses;
         EXPECT_EQ(memory.overruled, step.overruledAfter);
@@ -189,6 +189,25 @@ TEST(Rules, TheGuardsComeBeforeTheRule) {
     EXPECT_EQ(ruleAction(memory, true, H::none, false), A::nothing);
     EXPECT_EQ(ruleAction(memory, false, H::none, false), A::nothing);
     EXPECT_EQ(ruleAction(memory, true, H::none, false), A::hold);
+    // Its hold released or removed by someone else (owlstay off) while the condition holds: overruled,
+    // never written again until the condition was false.
+    RuleMemory taken;
+    EXPECT_EQ(ruleAction(taken, true, H::none, false), A::hold);
+    EXPECT_EQ(ruleAction(taken, true, H::holding, false), A::nothing);
+    EXPECT_EQ(ruleAction(taken, true, H::quiet, false), A::nothing);
+    EXPECT_TRUE(taken.overruled);
+    EXPECT_EQ(ruleAction(taken, true, H::none, false), A::nothing);
+    EXPECT_EQ(ruleAction(taken, false, H::none, false), A::nothing);
+    EXPECT_EQ(ruleAction(taken, true, H::none, false), A::hold);
+    // Ended by a guard while it held, or while its condition held: overruled; a false one is not.
+    RuleMemory ended;
+    EXPECT_EQ(ruleAction(ended, true, H::none, false), A::hold);
+    overrule(ended);
+    EXPECT_EQ(ruleAction(ended, true, H::none, false), A::nothing);
+    RuleMemory idle;
+    EXPECT_EQ(ruleAction(idle, false, H::none, false), A::nothing);
+    overrule(idle);
+    EXPECT_EQ(ruleAction(idle, true, H::none, false), A::hold);
     // A refusal is said once while the condition stays true, and again after it was false.
     RuleMemory refused;
     EXPECT_EQ(ruleAction(refused, true, H::none, true), A::refuse);

@@ -30,6 +30,12 @@ public:
         std::snprintf(text, sizeof text, "%lld:%02lld", day / 3600, (day / 60) % 60);
         return text;
     }
+    // UTC, as the short times are: 1970-01-01 was a Thursday.
+    WeekTime weekTime(double wallSeconds) const override {
+        const long long s = static_cast<long long>(std::floor(wallSeconds));
+        const long long days = s >= 0 ? s / 86400 : (s - 86399) / 86400;
+        return {static_cast<int>(((days + 4) % 7 + 7) % 7), static_cast<int>((s - days * 86400) / 60)};
+    }
 };
 
 } // namespace owl::test

@@ -1,0 +1,159 @@
+// The rules' step of the poll: a rule whose condition holds keeps a hold of its own, as a session's,
+// and switches on where nothing keeps awake yet; the guards, the timer and the user overrule it.
+#include "app/Controller.h"
+
+#include "agent/HoldsStore.h"
+#include "base/Text.h"
+#include "logic/HoldJson.h"
+#include "platform/Clock.h"
+#include "platform/LocalTime.h"
+#include "system/Log.h"
+#include "system/Prefs.h"
+
+#include <algorithm>
+#include <set>
+
+namespace owl {
+
+namespace {
+
+std::string holdIdOf(const Rule& rule) {
+    return "rule-" + rule.id;
+}
+
+std::string said(const Rule& rule) {
+    return "rule: " + escapedControls(ruleText(rule)) + ": ";
+}
+
+} // namespace
+
+const std::vector<Rule>& Controller::currentRules() {
+    std::string text = Prefs::rules(platform_.preferences);
+    if (rulesText_ != text) {
+        RulesRead read = parseRules(text);
+        for (const std::string& problem : read.problems) {
+            log("rules: skipped, " + problem);
+        }
+        rules_ = std::move(read.rules);
+        rulesText_ = std::move(text);
+    }
+    return rules_;
+}
+
+void Controller::overruleRules() {
+    for (auto& [id, memory] : ruleMemory_) {
+        overrule(memory);
+    }
+}
+
+void Controller::forgiveRules() {
+    for (auto& [id, memory] : ruleMemory_) {
+        memory.overruled = false;
+    }
+}
+
+bool Controller::applyRules(double now, const PollInputs& inputs) {
+    const std::vector<Rule>& rules = currentRules();
+    std::set<std::string> enabled;
+    for (const Rule& rule : rules) {
+        if (rule.enabled) {
+            enabled.insert(rule.id);
+        }
+    }
+    // A rule switched off or removed lets go of its hold at once.
+    for (auto hold = holds_.begin(); hold != holds_.end();) {
+        if (hold->rule && !enabled.contains(*hold->rule)) {
+            const auto rule =
+                std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == *hold->rule; });
+            log((rule != rules.end() ? said(*rule) : "rule: " + escapedControls(hold->name) + ": ") +
+                "released, the rule is off");
+            Holds::remove(*hold, parts_.files.holds);
+            hold = holds_.erase(hold);
+        } else {
+            ++hold;
+        }
+    }
+    std::erase_if(ruleMemory_, [&](const auto& entry) { return !enabled.contains(entry.first); });
+    if (enabled.empty()) {
+        return false;
+    }
+
+    RuleFacts facts;
+    facts.processes = inputs.processes;
+    facts.players = inputs.players;
+    facts.externalDisplay = inputs.externalDisplay;
+    if (forecast_) {
+        facts.externalPower = !forecast_->onBattery;
+    }
+    const WeekTime week = platform_.localTime.weekTime(now);
+    facts.weekday = week.weekday;
+    facts.minuteOfDay = week.minuteOfDay;
+    const bool guardRefuses = awake_ != true && guardReason(makeReading(now)).has_value();
+
+    bool switchOn = false;
+    for (const Rule& rule : rules) {
+        if (!rule.enabled) {
+            continue;
+        }
+        const auto held =
+            std::find_if(holds_.begin(), holds_.end(), [&](const Hold& h) { return h.rule == rule.id; });
+        const RuleHoldState state = held == holds_.end() ? RuleHoldState::none
+                                    : held->released     ? RuleHoldState::quiet
+                                                         : RuleHoldState::holding;
+        const RuleAction action =
+            ruleAction(ruleMemory_[rule.id], ruleHolds(rule, facts), state, guardRefuses);
+        Hold hold;
+        switch (action) {
+        case RuleAction::nothing:
+            continue;
+        case RuleAction::refuse:
+            if (const auto reason = guardReason(makeReading(now))) {
+                log(said(rule) + "not switching on, the " + std::string(owl::reasonText(*reason)) +
+                    " guard would turn it straight off");
+            }
+            continue;
+        case RuleAction::hold:
+            hold.id = holdIdOf(rule);
+            hold.name = boundedName(ruleText(rule));
+            hold.since = now;
+            hold.rule = rule.id;
+            hold.quiet = rule.quiet;
+            log(said(rule) + "holding");
+            break;
+        case RuleAction::reopen:
+            hold = *held;
+            hold.released.reset();
+            hold.quiet = rule.quiet;
+            log(said(rule) + "holding again");
+            break;
+        case RuleAction::release:
+            hold = *held;
+            hold.released = now;
+            hold.quiet = rule.quiet;
+            log(said(rule) + "released");
+            break;
+        }
+        if (auto error = Holds::write(hold, parts_.files.holds)) {
+            log(said(rule) + "couldn't write its hold: " + *error);
+            continue;
+        }
+        if (held != holds_.end()) {
+            *held = hold;
+        } else {
+            holds_.push_back(hold);
+            holdsSeen_ = true;
+            switchOn = switchOn || awake_ == false;
+        }
+    }
+    if (!switchOn) {
+        return false;
+    }
+    // Recorded as the command's sessions are: keeping awake ends with the last hold.
+    busy_ = true;
+    SwitchRequest on{true, std::nullopt, forecastPercent(), "rule", std::nullopt, std::nullopt, {}, {}};
+    on.marker = "cli";
+    runSwitch(on);
+    return true;
+}
+
+} // namespace owl

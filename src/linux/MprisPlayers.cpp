@@ -1,0 +1,83 @@
+#include "linux/MprisPlayers.h"
+
+#include <systemd/sd-bus.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <string_view>
+
+namespace owl {
+
+namespace {
+// A player that hangs costs a poll half a second, not the bus's default 25.
+constexpr std::uint64_t callTimeoutMicroseconds = 500'000;
+constexpr std::string_view playerPrefix = "org.mpris.MediaPlayer2.";
+} // namespace
+
+bool remotePlayerName(const std::string& busName) {
+    std::string name(busName);
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return name.find("kdeconnect") != std::string::npos || name.find("gsconnect") != std::string::npos;
+}
+
+MprisPlayers::~MprisPlayers() {
+    drop();
+}
+
+void MprisPlayers::drop() {
+    if (bus_ != nullptr) {
+        sd_bus_flush_close_unref(bus_);
+        bus_ = nullptr;
+    }
+}
+
+std::optional<std::vector<PlayerSeen>> MprisPlayers::players() {
+    if (bus_ == nullptr) {
+        if (sd_bus_open_user(&bus_) < 0) {
+            bus_ = nullptr;
+            return std::nullopt;
+        }
+        sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
+    }
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    sd_bus_message* reply = nullptr;
+    int r = sd_bus_call_method(bus_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                               "ListNames", &error, &reply, "");
+    sd_bus_error_free(&error);
+    if (r < 0) {
+        drop();
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    r = sd_bus_message_enter_container(reply, SD_BUS_TYPE_ARRAY, "s");
+    while (r > 0) {
+        const char* name = nullptr;
+        r = sd_bus_message_read(reply, "s", &name);
+        if (r > 0 && std::string_view(name).starts_with(playerPrefix)) {
+            names.emplace_back(name);
+        }
+    }
+    sd_bus_message_unref(reply);
+    if (r < 0) {
+        return std::nullopt;
+    }
+    std::vector<PlayerSeen> seen;
+    for (const std::string& name : names) {
+        PlayerSeen player{name, false, remotePlayerName(name)};
+        char* status = nullptr;
+        // A player that does not answer plays nothing as far as anyone can tell.
+        if (sd_bus_get_property_string(bus_, name.c_str(), "/org/mpris/MediaPlayer2",
+                                       "org.mpris.MediaPlayer2.Player", "PlaybackStatus", &error,
+                                       &status) >= 0) {
+            player.playing = std::string_view(status) == "Playing";
+            std::free(status);
+        }
+        sd_bus_error_free(&error);
+        seen.push_back(std::move(player));
+    }
+    return seen;
+}
+
+} // namespace owl

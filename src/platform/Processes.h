@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace owl {
+
+// One of the user's processes: its short name (comm, 15 bytes at most), its program's file name
+// (argv[0] without folders; empty for kernel threads) and its arguments joined by spaces.
+struct ProcessSeen {
+    std::string name;
+    std::string program;
+    std::string commandLine;
+
+    bool operator==(const ProcessSeen&) const = default;
+};
+
+// The processes of the user the app runs as.
+class ProcessList {
+public:
+    virtual ~ProcessList() = default;
+    // Read at once, starting no child; absent when the list cannot be read.
+    virtual std::optional<std::vector<ProcessSeen>> ownProcesses() = 0;
+};
+
+} // namespace owl

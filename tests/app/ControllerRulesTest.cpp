@@ -1,0 +1,213 @@
+// Rules that keep awake by themselves: a hold of their own while their condition holds, the guards,
+// the timer and the user over them, and nothing read that no rule needs.
+#include "agent/Events.h"
+#include "tests/app/ControllerFixture.h"
+#include "ui/MenuBar.h"
+
+#include <nlohmann/json.hpp>
+
+namespace owl::test {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class ControllerRules : public ControllerFixture {
+protected:
+    void rules(const std::string& text) { ASSERT_FALSE(Prefs::setRules(prefs(), text)); }
+    nlohmann::json status() const { return nlohmann::json::parse(readFile(files().status)); }
+    std::vector<std::string> ruleLines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : takeLog()) {
+            if ((line.starts_with("rule") && line.find("disablesleep") == std::string::npos) ||
+                line.find("turning off") != std::string::npos) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+};
+
+constexpr const char* rsyncRule = R"([{"id":"sync","kind":"program","pattern":"rsync","quiet":60}])";
+
+TEST_F(ControllerRules, AProgramHoldsWhileItRunsAndLetsGoAfterItsQuietTime) {
+    rules(rsyncRule);
+    launch();
+    takeLog();
+    processes.run("rsync");
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: holding"});
+    EXPECT_EQ(takeCalls(), Lines{"sudo 1 rule"});
+    EXPECT_EQ(controller->awake(), true);
+    ASSERT_EQ(holdFiles().size(), 1u);
+    EXPECT_EQ(holdFiles()[0].rule, "sync");
+    EXPECT_EQ(holdFiles()[0].name, "while rsync runs");
+    EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "cli") << "it ends with the last hold, as a session's";
+    poll();
+    EXPECT_EQ(status()["holds"][0]["rule"], "sync");
+    EXPECT_NE(controller->menuBar()->menuText().find("Held by rule: while rsync runs"), std::string::npos)
+        << controller->menuBar()->menuText();
+
+    processes.stop("rsync");
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: released"});
+    EXPECT_EQ(controller->awake(), true) << "its quiet time first";
+    // Back within the quiet time: the same hold holds again.
+    pass(30);
+    processes.run("rsync");
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: holding again"});
+    processes.stop("rsync");
+    poll();
+    takeLog();
+    pass(65);
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_TRUE(logged("hold released: while rsync runs, quiet for 1 minute"));
+    EXPECT_TRUE(holdFiles().empty());
+    const std::string events = readFile(files().support + "/events.jsonl");
+    EXPECT_NE(events.find(R"("reason":"sessions")"), std::string::npos) << events;
+}
+
+// A guard ends keeping awake over any rule; the rule then waits until its condition was false, and it
+// never switches on where a guard would end it straight away.
+TEST_F(ControllerRules, TheGuardsOverruleARule) {
+    rules(rsyncRule);
+    fake.power.battery(50, true);
+    launch();
+    processes.run("rsync");
+    poll();
+    ASSERT_EQ(controller->awake(), true);
+    pass(5);
+    takeLog();
+    takeCalls();
+    takeNotices();
+
+    fake.power.battery(15, true);
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"battery: turning off (15% on battery)"});
+    EXPECT_EQ(controller->awake(), false);
+    for (int i = 0; i < 3; ++i) {
+        poll();
+    }
+    EXPECT_EQ(ruleLines(), Lines{}) << "overruled: rsync still runs, the rule waits";
+    EXPECT_TRUE(holdFiles().empty());
+    takeCalls();
+    takeNotices();
+
+    // rsync ends and starts again while the battery is low: the pre-check refuses, once.
+    processes.stop("rsync");
+    poll();
+    processes.run("rsync");
+    poll();
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: not switching on, the battery guard would turn it "
+                                 "straight off"});
+    EXPECT_EQ(takeCalls(), Lines{});
+    EXPECT_EQ(takeNotices(), Lines{}) << "a rule is refused quietly";
+
+    // Plugged in: the guard lets it, and the rule holds.
+    fake.power.battery(16, false);
+    poll();
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: holding"});
+    EXPECT_EQ(controller->awake(), true);
+}
+
+// Switched off by hand, or the rule's hold released with owlstay off: the rule does not fight the user;
+// it holds again once its condition was false, or when the user switches on by hand.
+TEST_F(ControllerRules, TheUserOverrulesARule) {
+    rules(rsyncRule);
+    launch();
+    processes.run("rsync");
+    poll();
+    ASSERT_EQ(controller->awake(), true);
+    pass(5);
+    controller->toggle("menu");
+    settle();
+    pass(10);
+    EXPECT_EQ(controller->awake(), false);
+    EXPECT_TRUE(holdFiles().empty());
+
+    switchOn();
+    poll();
+    ASSERT_EQ(holdFiles().size(), 1u) << "switched on by hand, the rule holds again";
+    takeLog();
+
+    // The hold removed by someone else while rsync runs: never written again while it runs.
+    Holds::removeAll(files().holds);
+    pass(10);
+    EXPECT_TRUE(holdFiles().empty());
+    processes.stop("rsync");
+    poll();
+    processes.run("rsync");
+    poll();
+    EXPECT_EQ(holdFiles().size(), 1u);
+}
+
+TEST_F(ControllerRules, ARuleSwitchedOffLetsGoAtOnceAndBadRulesAreSaidOnce) {
+    rules(rsyncRule);
+    launch();
+    processes.run("rsync");
+    poll();
+    ASSERT_EQ(holdFiles().size(), 1u);
+    takeLog();
+    rules(R"([{"id":"sync","kind":"program","pattern":"rsync","enabled":false},)"
+          R"({"id":"late","kind":"hours","from":"17:00","to":"09:00"}])");
+    poll();
+    poll();
+    EXPECT_EQ(ruleLines(),
+              (Lines{"rules: skipped, rule late: the window 17:00-09:00 ends before it starts; a "
+                     "window ends later the same day",
+                     "rule: while rsync runs: released, the rule is off", "sessions: turning off"}));
+    EXPECT_TRUE(holdFiles().empty());
+    EXPECT_EQ(controller->awake(), false) << "the sessions ended with the last hold";
+}
+
+// Each kind against the facts the controller hands it: the power source, the display, the clock,
+// the players.
+TEST_F(ControllerRules, EachKindHoldsOnItsOwnFacts) {
+    rules(
+        R"([{"id":"ac","kind":"power"},{"id":"screen","kind":"display"},)"
+        R"({"id":"work","kind":"hours","from":"09:00","to":"17:00","days":["mon","tue","wed","thu","fri"]},)"
+        R"({"id":"music","kind":"media"}])");
+    fake.power.battery(70, true);
+    // Monday 2025-06-16, 08:59 UTC, as the fake local time reads it.
+    fake.clock.wall = 1'750'064'340.0;
+    launch();
+    EXPECT_TRUE(holdFiles().empty());
+    const auto held = [&] {
+        std::vector<std::string> ids;
+        for (const Hold& hold : holdFiles()) {
+            ids.push_back(*hold.rule);
+        }
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    fake.power.battery(70, false);
+    fake.power.displayList = std::vector<Display>{{1, true}, {2, false}};
+    players.seen = std::vector<PlayerSeen>{{"org.mpris.MediaPlayer2.kdeconnect.mpris_1", true, true}};
+    pass(61);
+    EXPECT_EQ(held(), (Lines{"ac", "screen", "work"})) << "a phone's player is left out";
+    players.seen->push_back({"org.mpris.MediaPlayer2.vlc", true, false});
+    poll();
+    EXPECT_EQ(held(), (Lines{"ac", "music", "screen", "work"}));
+}
+
+TEST_F(ControllerRules, NothingIsReadThatNoRuleNeeds) {
+    launch();
+    pass(30);
+    EXPECT_EQ(processes.scans, 0);
+    EXPECT_EQ(players.asked, 0);
+    rules(R"([{"id":"ac","kind":"power"}])");
+    pass(30);
+    EXPECT_EQ(processes.scans, 0);
+    EXPECT_EQ(players.asked, 0);
+    rules(R"([{"id":"make","kind":"program","pattern":"make"},{"id":"ac","kind":"power"}])");
+    poll();
+    EXPECT_GE(processes.scans, 1) << "a poll gathers again at once for a rule it did not read for";
+    const int before = processes.scans;
+    pass(10);
+    EXPECT_EQ(processes.scans, before + 2) << "once a poll";
+    EXPECT_EQ(players.asked, 0);
+}
+
+} // namespace
+} // namespace owl::test
