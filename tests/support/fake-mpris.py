@@ -1,0 +1,37 @@
+#!/usr/bin/python3
+# Stand-in MPRIS players on the bus DBUS_SESSION_BUS_ADDRESS names, for the media rule's tests. Each
+# argument NAME owns org.mpris.MediaPlayer2.NAME; its PlaybackStatus is the text of the file NAME in
+# the folder given first ("Stopped" when there is none), read at each question. A NAME ending in
+# ".mute" owns its name but answers no property. It writes "ready" there once it owns every name.
+import os
+import sys
+
+import dbus
+import dbus.service
+from dbus.mainloop.glib import DBusGMainLoop
+from gi.repository import GLib
+
+folder = sys.argv[1]
+DBusGMainLoop(set_as_default=True)
+bus = dbus.bus.BusConnection(os.environ["DBUS_SESSION_BUS_ADDRESS"])
+
+
+class Players(dbus.service.Object):
+    @dbus.service.method("org.freedesktop.DBus.Properties", in_signature="ss", out_signature="v",
+                         destination_keyword="destination")
+    def Get(self, interface, prop, destination=None):
+        name = str(destination)[len("org.mpris.MediaPlayer2."):]
+        if name.endswith(".mute") or interface != "org.mpris.MediaPlayer2.Player" or prop != "PlaybackStatus":
+            raise dbus.exceptions.DBusException("no such property",
+                                                name="org.freedesktop.DBus.Error.UnknownProperty")
+        try:
+            with open(os.path.join(folder, name)) as state:
+                return dbus.String(state.read().strip())
+        except OSError:
+            return dbus.String("Stopped")
+
+
+players = Players(bus, "/org/mpris/MediaPlayer2")
+names = [dbus.service.BusName("org.mpris.MediaPlayer2." + name, bus) for name in sys.argv[2:]]
+open(os.path.join(folder, "ready"), "w").close()
+GLib.MainLoop().run()
