@@ -14,6 +14,10 @@ const char* const usageText =
     "       owlstay events [--follow] [--json]\n"
     "       owlstay wait-sleep [--json] [-- COMMAND [ARG...]]\n"
     "       owlstay notifications [on | off]\n"
+    "       owlstay rules [list] [--json]\n"
+    "       owlstay rules add program NAME [--command-line] | power | display | media [--remote]\n"
+    "                     | hours HH:MM-HH:MM [--days DAYS]   [--quiet DURATION] [--id ID] [--off]\n"
+    "       owlstay rules remove | enable | disable ID\n"
     "       owlstay --help | --version\n";
 
 const char* const helpText =
@@ -50,6 +54,15 @@ const char* const helpText =
     "              Whether Owlstay's notices also go to the desktop's notification service (they\n"
     "              always do where a notice cannot be placed at the icon, as on Wayland); 'on' or\n"
     "              'off' changes it, and the running app follows at its next notice.\n"
+    "  rules       Rules that keep the machine awake by themselves, like a session's hold, while\n"
+    "              their condition is true: a program runs (its name, or with --command-line a\n"
+    "              pattern like '*train.py*' of its command line; your own processes), the machine is\n"
+    "              on external power, a time window on chosen days (--days mon-fri, sat,sun, weekdays,\n"
+    "              weekend, daily), an external display is connected, or media plays (--remote also\n"
+    "              counts a phone's player). When the condition ends the hold stays for its quiet time\n"
+    "              (--quiet, default 10m). The guards end keeping awake over any rule, and a rule that\n"
+    "              was overruled (or switched off by hand) waits until its condition was false once.\n"
+    "              --json lists the stored rules with their text and whether they hold now.\n"
     "\n"
     "DURATION      Plain seconds (3600), or numbers with units d, h, m, s: 90s, 45m, 4h, 1.5h, 0.5d,\n"
     "              1h30m; or 'until HH:MM', the next such time of the local clock. At most 365d.\n"

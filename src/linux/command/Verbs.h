@@ -15,6 +15,7 @@ int status(const std::vector<std::string>& arguments);
 int events(const std::vector<std::string>& arguments);
 int waitSleep(const std::vector<std::string>& arguments);
 int notifications(const std::vector<std::string>& arguments);
+int rules(const std::vector<std::string>& arguments);
 
 // How long after the last hold ends the app lets the machine sleep, in minutes.
 inline constexpr int quietMinutes = 10;

@@ -20,7 +20,8 @@ int main(int argc, char** argv) {
     using namespace owl::command;
     try {
         if (argc < 2) {
-            failUsage("no command given: on, off, run, status, list, events, wait-sleep or notifications");
+            failUsage(
+                "no command given: on, off, run, status, list, events, wait-sleep, notifications or rules");
         }
         const std::string verb = argv[1];
         const std::vector<std::string> arguments(argv + 2, argv + argc);
@@ -47,6 +48,9 @@ int main(int argc, char** argv) {
         }
         if (verb == "notifications") {
             return notifications(arguments);
+        }
+        if (verb == "rules") {
+            return rules(arguments);
         }
         if (verb == "-h" || verb == "--help" || verb == "help") {
             std::fputs(usageText, stdout);
