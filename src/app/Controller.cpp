@@ -11,6 +11,9 @@
 #include "ui/Copy.h"
 #include "ui/MenuBar.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace owl {
 
 Controller::Controller(ControllerParts parts)
@@ -73,6 +76,13 @@ MenuChoices Controller::menuChoices() const {
     if (SetupFlow* setup = parts_.upkeep.setup) {
         choices.setupComplete = setup->setupComplete();
         choices.offerInstallCommand = setup->offerInstallCommand();
+    }
+    for (const Rule& rule : parseRules(Prefs::rules(prefs)).rules) {
+        std::string title = ruleText(rule);
+        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+        const bool holding = std::any_of(holds_.begin(), holds_.end(),
+                                         [&](const Hold& h) { return h.rule == rule.id && !h.released; });
+        choices.rules.push_back({rule.id, std::move(title), rule.enabled, holding});
     }
     return choices;
 }

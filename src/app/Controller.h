@@ -43,6 +43,7 @@ class UpdateAdapter;
 class WorkQueue;
 class Inhibitors;
 class ScreenKeeper;
+class RulesEditor;
 struct StatusFacts;
 
 // Where the controller keeps and finds the agent's files.
@@ -58,6 +59,8 @@ struct MenuParts {
     Pasteboard* pasteboard = nullptr;
     AboutPanel* about = nullptr;
     LoginSwitch* login = nullptr;
+    // The rules window; none: the menu's "Edit rules…" says to use the command.
+    RulesEditor* rules = nullptr;
 };
 
 // The upkeep pieces the controller hands work to; each may be missing, and the controller then says so.
@@ -148,6 +151,8 @@ public:
     MenuChoices menuChoices() const override;
     void setChoice(MenuChoice choice, bool on) override;
     void commandCopied() override;
+    void setRuleEnabled(const std::string& id, bool on) override;
+    void editRules() override;
 
     // State, for the menu and tests.
     std::optional<bool> awake() const { return awake_; }

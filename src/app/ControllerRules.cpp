@@ -7,6 +7,7 @@
 #include "logic/HoldJson.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
+#include "platform/RulesEditor.h"
 #include "system/Log.h"
 #include "system/Prefs.h"
 
@@ -44,6 +45,65 @@ void Controller::overruleRules() {
     for (auto& [id, memory] : ruleMemory_) {
         overrule(memory);
     }
+}
+
+void Controller::setRuleEnabled(const std::string& id, bool on) {
+    RulesRead read = parseRules(Prefs::rules(platform_.preferences));
+    const auto rule =
+        std::find_if(read.rules.begin(), read.rules.end(), [&](const Rule& r) { return r.id == id; });
+    if (rule == read.rules.end() || rule->enabled == on) {
+        return;
+    }
+    rule->enabled = on;
+    if (auto error = Prefs::setRules(platform_.preferences, rulesText(read.rules))) {
+        log("rules: couldn't save the change: " + *error);
+        return;
+    }
+    log(said(*rule) + (on ? "switched on from the menu" : "switched off from the menu"));
+    // Switched on by hand: it may hold at once, whatever overruled it before.
+    ruleMemory_.erase(id);
+    refreshMenu();
+    pollNow();
+}
+
+void Controller::editRules() {
+    if (parts_.menu.rules == nullptr) {
+        log("rules: no window to edit them here; 'owlstay rules' lists and changes them");
+        return;
+    }
+    RulesEditorHooks hooks;
+    hooks.stored = [self = self_] {
+        Controller* controller = *self;
+        return controller != nullptr ? Prefs::rules(controller->platform_.preferences) : std::string();
+    };
+    hooks.store = [self = self_](const std::string& text) -> std::optional<std::string> {
+        Controller* controller = *self;
+        if (controller == nullptr) {
+            return std::string("Owlstay is quitting");
+        }
+        RulesRead read = parseRules(text);
+        if (!read.problems.empty()) {
+            return read.problems.front();
+        }
+        if (auto error = Prefs::setRules(controller->platform_.preferences, rulesText(read.rules))) {
+            return "couldn't save the rules: " + *error;
+        }
+        log("rules: changed in the rules window (" + std::to_string(read.rules.size()) + " rules)");
+        controller->pollNow();
+        return std::nullopt;
+    };
+    hooks.trueNow = [self = self_] {
+        std::vector<std::string> ids;
+        if (Controller* controller = *self) {
+            for (const auto& [id, memory] : controller->ruleMemory_) {
+                if (memory.conditionTrue) {
+                    ids.push_back(id);
+                }
+            }
+        }
+        return ids;
+    };
+    parts_.menu.rules->open(std::move(hooks));
 }
 
 void Controller::forgiveRules() {

@@ -280,6 +280,8 @@ public:
     void uninstall() override {}
     void quit() override {}
     void commandCopied() override {}
+    void setRuleEnabled(const std::string&, bool) override {}
+    void editRules() override {}
     void setText(const std::string&) override {}
     void show(const std::string&, const std::string&) override {}
     bool isOn() override { return true; }

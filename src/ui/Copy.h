@@ -53,6 +53,11 @@ inline constexpr std::string_view stayAwakeFor = "Stay awake for";
 const std::vector<std::pair<int, std::string>>& hourChoices();
 inline constexpr std::string_view untilOffTitle = "Until I turn it off";
 inline constexpr std::string_view sleepAnywayIf = "Sleep anyway if";
+inline constexpr std::string_view keepAwakeAutomatically = "Keep awake automatically";
+inline constexpr std::string_view noRules = "No rules yet";
+inline constexpr std::string_view editRules = "Edit rules\u2026";
+// How many rules the menu lists; the editor shows them all.
+inline constexpr std::size_t menuRules = 12;
 const std::string& batteryGuardTitle();
 inline constexpr LayoutText heatGuardTitle{"Mac runs too hot", "Notebook runs too hot"};
 const std::string& offlineGuardTitle();

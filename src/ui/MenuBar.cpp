@@ -69,6 +69,23 @@ void MenuBar::build() {
     }
     hours.addSeparator();
     untilOffItem_ = checkable(hours, std::string(Copy::untilOffTitle), stayAwake);
+
+    Menu& rules = menu_.add(std::string(Copy::keepAwakeAutomatically)).makeSubmenu();
+    for (std::size_t i = 0; i < Copy::menuRules; ++i) {
+        MenuItem* item = checkable(rules, "", [this](const MenuItem& sender) {
+            const auto slot = static_cast<std::size_t>(sender.tag);
+            if (slot < ruleIds_.size()) {
+                roles_.host.setRuleEnabled(ruleIds_[slot], !sender.on);
+            }
+        });
+        item->tag = static_cast<int>(i);
+        item->hidden = true;
+        ruleItems_.push_back(item);
+    }
+    noRulesLine_ = &rules.add(std::string(Copy::noRules));
+    noRulesLine_->enabled = false;
+    rules.addSeparator();
+    rules.add(std::string(Copy::editRules)).action = [this](const MenuItem&) { roles_.host.editRules(); };
     menu_.addSeparator();
 
     Menu& guards = menu_.add(std::string(Copy::sleepAnywayIf)).makeSubmenu();
@@ -125,6 +142,19 @@ void MenuBar::refreshChoices() {
         return std::filesystem::exists(path, error);
     });
     installCommandItem_->hidden = !choices.offerInstallCommand;
+    ruleIds_.clear();
+    for (std::size_t i = 0; i < ruleItems_.size(); ++i) {
+        MenuItem& item = *ruleItems_[i];
+        item.hidden = i >= choices.rules.size();
+        if (item.hidden) {
+            continue;
+        }
+        const RuleChoice& rule = choices.rules[i];
+        ruleIds_.push_back(rule.id);
+        item.title = escapedControls(rule.title) + (rule.holding ? "  (holding now)" : "");
+        item.on = rule.enabled;
+    }
+    noRulesLine_->hidden = !choices.rules.empty();
     syncIfChanged();
 }
 

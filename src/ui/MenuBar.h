@@ -91,6 +91,9 @@ private:
     MenuItem* stayAwakeItem_ = nullptr;
     std::vector<std::pair<int, MenuItem*>> hourItems_;
     MenuItem* untilOffItem_ = nullptr;
+    std::vector<MenuItem*> ruleItems_; // fixed slots, hidden when unused
+    std::vector<std::string> ruleIds_; // the rule each shown slot stands for
+    MenuItem* noRulesLine_ = nullptr;
     MenuItem* batteryItem_ = nullptr;
     MenuItem* heatItem_ = nullptr;
     MenuItem* offlineItem_ = nullptr;

@@ -27,6 +27,16 @@ struct MenuState {
     double now = 0;                    // wall clock, seconds since 1970
 };
 
+// One rule as the menu offers it.
+struct RuleChoice {
+    std::string id;
+    std::string title;    // "While rsync runs"
+    bool enabled = false; // ticked
+    bool holding = false; // its hold keeps the machine awake now
+
+    bool operator==(const RuleChoice&) const = default;
+};
+
 // The options and facts behind the menu's choices; read only when the menu opens or is dumped, so it
 // may ask the system.
 struct MenuChoices {
@@ -40,6 +50,7 @@ struct MenuChoices {
     bool hasLid = false;              // the lid can be read
     bool setupComplete = false;       // the password-free rule works and the installed command is current
     bool offerInstallCommand = false; // setup would only install the command
+    std::vector<RuleChoice> rules;    // the stored rules, in order
 };
 
 // A stored option the menu flips.
@@ -83,6 +94,10 @@ public:
     virtual void quit() = 0;
     // The example command is on the pasteboard: say so.
     virtual void commandCopied() = 0;
+    // Switches the rule id on or off, then polls.
+    virtual void setRuleEnabled(const std::string& id, bool on) = 0;
+    // Opens the window that adds, edits and removes rules.
+    virtual void editRules() = 0;
 };
 
 } // namespace owl

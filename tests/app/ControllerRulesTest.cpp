@@ -191,6 +191,29 @@ TEST_F(ControllerRules, EachKindHoldsOnItsOwnFacts) {
     EXPECT_EQ(held(), (Lines{"ac", "music", "screen", "work"}));
 }
 
+// The menu lists the rules, ticks the enabled ones and marks the one holding; a tick switches a rule
+// on or off in the preferences, and switched on by hand it may hold at once.
+TEST_F(ControllerRules, TheMenuListsTheRulesAndSwitchesThem) {
+    rules(R"([{"id":"sync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power","enabled":false}])");
+    launch();
+    processes.run("rsync");
+    poll();
+    EXPECT_EQ(controller->menuChoices().rules,
+              (std::vector<RuleChoice>{{"sync", "While rsync runs", true, true},
+                                       {"ac", "While on external power", false, false}}));
+    controller->setRuleEnabled("ac", true);
+    settle();
+    EXPECT_TRUE(parseRules(Prefs::rules(prefs())).rules[1].enabled);
+    EXPECT_TRUE(logged("rule: while on external power: switched on from the menu"));
+    EXPECT_EQ(holdFiles().size(), 2u);
+    controller->setRuleEnabled("sync", false);
+    settle();
+    EXPECT_EQ(holdFiles().size(), 1u) << "its hold goes at once";
+    takeLog();
+    controller->editRules();
+    EXPECT_EQ(takeLog(), Lines{"rules: no window to edit them here; 'owlstay rules' lists and changes them"});
+}
+
 TEST_F(ControllerRules, NothingIsReadThatNoRuleNeeds) {
     launch();
     pass(30);

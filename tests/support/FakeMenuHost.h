@@ -48,6 +48,10 @@ public:
     void uninstall() override { calls.push_back("uninstall"); }
     void quit() override { calls.push_back("quit"); }
     void commandCopied() override { calls.push_back("commandCopied"); }
+    void setRuleEnabled(const std::string& id, bool on) override {
+        calls.push_back("setRuleEnabled " + id + (on ? " on" : " off"));
+    }
+    void editRules() override { calls.push_back("editRules"); }
 
     MenuState state;
     MenuChoices choices;

@@ -96,6 +96,10 @@ TEST_F(MenuBarTest, AsleepOnANotebookWithEverythingSetUp) {
         "          8 hours",
         "        ───",
         "          Until I turn it off",
+        "    Keep awake automatically  ▸",
+        "          No rules yet    (disabled)",
+        "        ───",
+        "          Edit rules…",
         "  ───",
         "    Sleep anyway if  ▸",
         "        ✓ Battery drops to 20%",
@@ -123,6 +127,8 @@ TEST_F(MenuBarTest, AwakeWithOneHoldEndingIn90Minutes) {
     host.state.forecast = Forecast{42, true, false, 95, 7.5, std::nullopt};
     host.state.awayLine = "Lid closed 2h, battery 90% to 42%";
     host.choices.screenOffOnClose = true;
+    host.choices.rules = {{"sync", "While rsync runs", true, true},
+                          {"ac", "While on external power", false, false}};
     login.on = true;
     expectMenu({
         "  [icon sun: Awake with the lid closed (1h 30m left)]",
@@ -139,6 +145,11 @@ TEST_F(MenuBarTest, AwakeWithOneHoldEndingIn90Minutes) {
         "          8 hours",
         "        ───",
         "        ✓ Until I turn it off",
+        "    Keep awake automatically  ▸",
+        "        ✓ While rsync runs  (holding now)",
+        "          While on external power",
+        "        ───",
+        "          Edit rules…",
         "  ───",
         "    Sleep anyway if  ▸",
         "        ✓ Battery drops to 20%",
@@ -184,6 +195,10 @@ TEST_F(MenuBarTest, UnreadableSettingOnADesktopWithTheHotKeyTakenAndSetupPending
         "          8 hours",
         "        ───",
         "          Until I turn it off",
+        "    Keep awake automatically  ▸",
+        "          No rules yet    (disabled)",
+        "        ───",
+        "          Edit rules…",
         "  ───",
         "    Sleep anyway if  ▸",
         "          Notebook runs too hot",
@@ -324,6 +339,8 @@ TEST_F(MenuBarTest, OpeningPreparesThenShowsFreshState) {
 
 TEST_F(MenuBarTest, ItemsCallTheirActions) {
     host.state.awake = true;
+    host.choices.rules = {{"sync", "While rsync runs", true, false},
+                          {"ac", "While on external power", false, false}};
     bar();
     host.calls.clear();
     struct Case {
@@ -340,6 +357,9 @@ TEST_F(MenuBarTest, ItemsCallTheirActions) {
         {"Offline for 15 minutes", {"setChoice 2 on", "pollNow"}},
         {"Unplugged", {"setChoice 3 on", "pollNow"}},
         {"Screen off when the lid closes", {"setChoice 4 on", "pollNow"}},
+        {"While rsync runs", {"setRuleEnabled sync off"}},
+        {"While on external power", {"setRuleEnabled ac on"}},
+        {"Edit rules…", {"editRules"}},
         {"Check for updates…", {"checkForUpdates"}},
         {"Check for updates automatically", {"toggleAutoUpdates"}},
         {"Uninstall Owlstay…", {"uninstall"}},
@@ -355,6 +375,14 @@ TEST_F(MenuBarTest, ItemsCallTheirActions) {
     host.choices.heatGuard = false;
     statusItem.choose("Notebook runs too hot");
     EXPECT_EQ(host.calls.front(), "setChoice 1 on");
+
+    // The rules' slots follow the stored list: one removed, its slot is gone and the next one moves up.
+    host.choices.rules = {{"ac", "While on external power", true, false}};
+    bar().refreshChoices();
+    host.calls.clear();
+    EXPECT_FALSE(statusItem.choose("While rsync runs"));
+    ASSERT_TRUE(statusItem.choose("While on external power"));
+    EXPECT_EQ(host.calls, std::vector<std::string>{"setRuleEnabled ac off"});
 }
 
 TEST_F(MenuBarTest, SetupLoginCopyAndAbout) {
