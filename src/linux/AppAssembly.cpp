@@ -185,7 +185,7 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     };
     upkeep.offerUpdateAtLaunch = [&mover] { return mover.offerUpdateAtLaunch(); };
     upkeep.uninstall = [&uninstaller] { return uninstaller.run(); };
-    MenuParts menu{&roles.statusItem, &roles.pasteboard, &roles.about, &loginItem};
+    MenuParts menu{&roles.statusItem, &roles.pasteboard, &roles.about, &loginItem, roles.rulesEditor};
     EntryHooks hooks;
     hooks.handOffAtLaunch = [&mover] { return mover.handOffAtLaunch(); };
     hooks.setupAsked = std::find(arguments.begin(), arguments.end(), Copy::setupOption) != arguments.end();

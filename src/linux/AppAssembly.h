@@ -19,6 +19,7 @@ class NoticePanel;
 class Pasteboard;
 class ScreenWay;
 class PreferencesStore;
+class RulesEditor;
 class Screens;
 class SetupView;
 class Sounds;
@@ -41,6 +42,8 @@ struct DesktopRoles {
     StatusItem& statusItem;
     Pasteboard& pasteboard;
     AboutPanel& about;
+    // The rules window; none where the app has no windows.
+    RulesEditor* rulesEditor = nullptr;
     // The notices, made once the preferences (which may send them to the desktop's notification
     // service too) and the private runtime folder (absent when unusable) exist.
     std::function<std::unique_ptr<NoticePanel>(PreferencesStore&, const std::optional<std::string>& runtime)>

@@ -23,8 +23,8 @@ struct HeadlessRoles {
 
     // The roles for the assembly, with the process's own loop, shell and network.
     DesktopRoles roles(Loop& loop, AppShell& shell, Network& network) {
-        DesktopRoles out{loop,   shell,     hotkeys,    network,    screens, sounds, localTime, browser,
-                         alerts, setupView, statusItem, pasteboard, about,   {},     {}};
+        DesktopRoles out{loop,   shell,     hotkeys,    network,    screens, sounds,  localTime, browser,
+                         alerts, setupView, statusItem, pasteboard, about,   nullptr, {},        {}};
         out.makeNotices = [](PreferencesStore&, const std::optional<std::string>&) {
             return std::make_unique<HeadlessNoticePanel>();
         };

@@ -324,6 +324,27 @@ std::string rulesText(const std::vector<Rule>& rules) {
     return list.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
+std::string freshRuleId(const Rule& rule, const std::vector<Rule>& rules) {
+    std::string base;
+    if (rule.kind == RuleKind::program) {
+        for (const char c : rule.pattern) {
+            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_')
+                base += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            else if (!base.empty() && base.back() != '-')
+                base += '-';
+        }
+        while (!base.empty() && base.back() == '-')
+            base.pop_back();
+        base = base.substr(0, 24);
+    }
+    if (base.empty())
+        base = std::string(kindName(rule.kind));
+    std::string id = base;
+    for (int n = 2; std::any_of(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == id; }); ++n)
+        id = base + "-" + std::to_string(n);
+    return id;
+}
+
 RuleNeeds needsOf(const std::vector<Rule>& rules) {
     RuleNeeds needs;
     for (const Rule& rule : rules) {

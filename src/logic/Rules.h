@@ -56,6 +56,10 @@ struct RulesRead {
 RulesRead parseRules(std::string_view text);
 std::string rulesText(const std::vector<Rule>& rules);
 
+// An id for rule among rules: the program's name in lower case (letters, digits, - and _), else the
+// kind's name, made unique with -2, -3 ….
+std::string freshRuleId(const Rule& rule, const std::vector<Rule>& rules);
+
 // Whether id may name a rule (and its hold file): 1 to 32 of letters, digits, "-" and "_".
 bool validRuleId(std::string_view id);
 

@@ -15,6 +15,7 @@
 #include "qt/QtAppShell.h"
 #include "qt/QtMenuMirror.h"
 #include "qt/QtNoticePanel.h"
+#include "qt/QtRulesEditor.h"
 #include "qt/QtSetupView.h"
 #include "ui/Copy.h"
 #include "ui/HudLayout.h"
@@ -357,6 +358,9 @@ void renderMenus(Writer& out) {
     host.choices.hasBattery = true;
     host.choices.hasLid = true;
     host.choices.setupComplete = true;
+    host.choices.rules = {{"rsync", "While rsync runs", true, false},
+                          {"ac", "While on external power", true, false},
+                          {"hours", "From 09:00 to 17:30 on Mon\u2013Fri", false, false}};
 
     PictureStatusItem item;
     // Any file that exists stands for the installed command, so the copy line shows.
@@ -365,6 +369,9 @@ void renderMenus(Writer& out) {
     out.save("menu-awake",
              menuImage(item.mirror->menu(),
                        QString::fromUtf8(Copy::stayAwakeFor.data(), qsizetype(Copy::stayAwakeFor.size()))));
+    out.save("menu-rules", menuImage(item.mirror->menu(),
+                                     QString::fromUtf8(Copy::keepAwakeAutomatically.data(),
+                                                       qsizetype(Copy::keepAwakeAutomatically.size()))));
 
     host.state = MenuState{};
     host.state.now = now;
@@ -396,6 +403,58 @@ void renderAlerts(Writer& out) {
     }
 }
 
+// A window's content at 2x inside the frame a Linux desktop gives it: the title centred, one close
+// button at the right.
+QImage framed(QWidget& window) {
+    constexpr double titleBar = 28;
+    const QSize content = window.size();
+    QImage image = canvas(content.width(), content.height() + titleBar, pictureScale,
+                          window.palette().color(QPalette::Window));
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillRect(QRectF(0, 0, content.width(), titleBar), QColor(0xE8, 0xE8, 0xEC));
+    painter.fillRect(QRectF(0, titleBar - 1, content.width(), 1), QColor(0xD0, 0xD0, 0xD6));
+    const QPointF close(content.width() - titleBar / 2, titleBar / 2);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0xD6, 0xD6, 0xDA));
+    painter.drawEllipse(close, 9, 9);
+    painter.setPen(QPen(QColor(0x4A, 0x4A, 0x50), 1.6, Qt::SolidLine, Qt::RoundCap));
+    painter.drawLine(close + QPointF(-3.5, -3.5), close + QPointF(3.5, 3.5));
+    painter.drawLine(close + QPointF(-3.5, 3.5), close + QPointF(3.5, -3.5));
+    QFont font = window.font();
+    font.setPixelSize(13);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(QColor(0x4A, 0x4A, 0x50));
+    painter.drawText(QRectF(0, 0, content.width(), titleBar), Qt::AlignCenter, window.windowTitle());
+    painter.end();
+    window.render(&image, QPoint(0, int(titleBar)));
+    return image;
+}
+
+// The rules window with three rules, one true now, and the form adding a fourth.
+void renderRules(Writer& out) {
+    QtRulesEditor editor;
+    const std::string stored =
+        R"([{"id":"rsync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power"},)"
+        R"({"id":"hours","kind":"hours","from":"09:00","to":"17:30","days":["mon","tue","wed","thu","fri"],"enabled":false}])";
+    editor.open({[stored] { return stored; }, [](const std::string&) { return std::optional<std::string>(); },
+                 [] { return std::vector<std::string>{"ac"}; }});
+    QDialog& window = *editor.window();
+    window.ensurePolished();
+    window.adjustSize();
+    window.resize(std::max(window.width(), 520), window.height());
+    out.save("rules-window", framed(window));
+    editor.add();
+    RuleForm& form = *editor.form();
+    form.pattern->setText(QStringLiteral("*train.py*"));
+    form.commandLine->setChecked(true);
+    form.ensurePolished();
+    form.adjustSize();
+    out.save("rules-form", framed(form));
+    form.hide();
+}
+
 // The setup window's content in each mode and each done card, at 2x, inside a plain title bar.
 void renderSetup(Writer& out) {
     const struct {
@@ -423,34 +482,9 @@ void renderSetup(Writer& out) {
         std::fprintf(stderr, "snapshot: no widgets for the setup window\n");
         return;
     }
-    constexpr double titleBar = 28;
     for (const auto& shot : shots) {
         view.setCard(shot.card);
-        QWidget* window = view.window();
-        const QSize content = window->size();
-        QImage image = canvas(content.width(), content.height() + titleBar, pictureScale,
-                              window->palette().color(QPalette::Window));
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillRect(QRectF(0, 0, content.width(), titleBar), QColor(0xE8, 0xE8, 0xEC));
-        painter.fillRect(QRectF(0, titleBar - 1, content.width(), 1), QColor(0xD0, 0xD0, 0xD6));
-        // The frame a Linux desktop gives it: the title centred, one close button at the right.
-        const QPointF close(content.width() - titleBar / 2, titleBar / 2);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0xD6, 0xD6, 0xDA));
-        painter.drawEllipse(close, 9, 9);
-        painter.setPen(QPen(QColor(0x4A, 0x4A, 0x50), 1.6, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(close + QPointF(-3.5, -3.5), close + QPointF(3.5, 3.5));
-        painter.drawLine(close + QPointF(-3.5, 3.5), close + QPointF(3.5, -3.5));
-        QFont font = window->font();
-        font.setPixelSize(13);
-        font.setBold(true);
-        painter.setFont(font);
-        painter.setPen(QColor(0x4A, 0x4A, 0x50));
-        painter.drawText(QRectF(0, 0, content.width(), titleBar), Qt::AlignCenter, window->windowTitle());
-        painter.end();
-        window->render(&image, QPoint(0, int(titleBar)));
-        out.save(shot.name, image);
+        out.save(shot.name, framed(*view.window()));
     }
 }
 
@@ -467,6 +501,7 @@ int renderSnapshots(const std::string& folder) {
     renderNotices(out);
     renderMenus(out);
     renderSetup(out);
+    renderRules(out);
     renderAlerts(out);
     return out.failed() ? 1 : 0;
 }

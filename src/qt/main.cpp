@@ -22,6 +22,7 @@
 #include "qt/QtNetwork.h"
 #include "qt/QtNoticePanel.h"
 #include "qt/QtPasteboard.h"
+#include "qt/QtRulesEditor.h"
 #include "qt/QtScreens.h"
 #include "qt/QtSetupView.h"
 #include "qt/QtStatusItem.h"
@@ -132,9 +133,11 @@ int main(int argc, char** argv) {
     owl::QtStatusItem statusItem;
     owl::QtPasteboard pasteboard;
     owl::QtAboutPanel about;
+    owl::QtRulesEditor rulesEditor;
     std::unique_ptr<owl::DesktopNotifier> desktopNotifier;
-    owl::DesktopRoles roles{loop,   shell,     *hotkeys,   network,    screens, sounds, localTime, browser,
-                            alerts, setupView, statusItem, pasteboard, about,   {},     {}};
+    owl::DesktopRoles roles{loop,      shell,        *hotkeys, network,   screens,    sounds,
+                            localTime, browser,      alerts,   setupView, statusItem, pasteboard,
+                            about,     &rulesEditor, {},       {}};
     roles.makeNotices = [&desktopNotifier, &appId](owl::PreferencesStore& preferences,
                                                    const std::optional<std::string>& runtime) {
         // Notices that cannot be placed, or that the user wants there too, go to the desktop's

@@ -47,35 +47,6 @@ void store(PlistPreferences& preferences, const std::vector<Rule>& rules) {
     }
 }
 
-// An id from the rule: the program's name, or the kind, made unique with -2, -3 ….
-std::string freshId(const Rule& rule, const std::vector<Rule>& rules) {
-    std::string base;
-    if (rule.kind == RuleKind::program) {
-        for (const char c : rule.pattern) {
-            if (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_') {
-                base += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            } else if (!base.empty() && base.back() != '-') {
-                base += '-';
-            }
-        }
-        while (!base.empty() && base.back() == '-') {
-            base.pop_back();
-        }
-        base = base.substr(0, 24);
-    }
-    if (base.empty()) {
-        base = std::string(kindName(rule.kind));
-    }
-    const auto taken = [&](const std::string& id) {
-        return std::any_of(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == id; });
-    };
-    std::string id = base;
-    for (int n = 2; taken(id); ++n) {
-        id = base + "-" + std::to_string(n);
-    }
-    return id;
-}
-
 std::string quietText(double seconds) {
     const auto whole = static_cast<long long>(seconds);
     if (whole == 0) {
@@ -191,7 +162,7 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
         }
     }
     std::vector<Rule> rules = storedRules(preferences);
-    rule.id = id.empty() ? freshId(rule, rules) : id;
+    rule.id = id.empty() ? freshRuleId(rule, rules) : id;
     if (std::any_of(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == rule.id; })) {
         failUsage("there is a rule " + rule.id + " already; remove it first or choose another --id");
     }

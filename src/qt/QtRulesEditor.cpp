@@ -1,0 +1,367 @@
+#include "qt/QtRulesEditor.h"
+
+#include "base/Names.h"
+#include "ui/Copy.h"
+
+#include <QColor>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace owl {
+
+namespace {
+
+// The window's words: the kinds as a person picks them, in the order of RuleKind.
+const char* const kindTitles[] = {"While a program runs", "While on external power", "During set hours",
+                                  "While an external display is connected", "While media plays"};
+const char* const dayTitles[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+constexpr int markEveryMs = 2000;
+
+QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString capitalised(const std::string& text) {
+    QString out = qs(text);
+    if (!out.isEmpty()) {
+        out[0] = out[0].toUpper();
+    }
+    return out;
+}
+
+QTime timeOf(int minutes) {
+    return minutes >= 24 * 60 ? QTime(23, 59) : QTime(minutes / 60, minutes % 60);
+}
+
+int minutesOf(const QTime& time) {
+    // 23:59 as an end is the end of the day.
+    return time == QTime(23, 59) ? 24 * 60 : time.hour() * 60 + time.minute();
+}
+
+} // namespace
+
+RuleForm::RuleForm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(qs(Names::display));
+    kind = new QComboBox;
+    for (const char* title : kindTitles) {
+        kind->addItem(QString::fromUtf8(title));
+    }
+
+    details_ = new QStackedWidget;
+    auto* program = new QWidget;
+    auto* programLayout = new QFormLayout(program);
+    pattern = new QLineEdit;
+    pattern->setPlaceholderText(QStringLiteral("rsync"));
+    commandLine = new QCheckBox(QStringLiteral("Match the whole command line (a pattern like *train.py*)"));
+    programLayout->addRow(QStringLiteral("Program:"), pattern);
+    programLayout->addRow(QString(), commandLine);
+    details_->addWidget(program);
+    details_->addWidget(new QLabel(QStringLiteral("While the charger or a dock powers the computer.")));
+    auto* hours = new QWidget;
+    auto* hoursLayout = new QFormLayout(hours);
+    from = new QTimeEdit;
+    to = new QTimeEdit;
+    for (QTimeEdit* edit : {from, to}) {
+        edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    }
+    auto* window = new QHBoxLayout;
+    window->addWidget(from);
+    window->addWidget(new QLabel(QStringLiteral("to")));
+    window->addWidget(to);
+    hoursLayout->addRow(QStringLiteral("From:"), window);
+    auto* week = new QHBoxLayout;
+    // Monday first, as a week is read; kept Sunday first.
+    for (int d = 1; d <= 7; ++d) {
+        days[static_cast<std::size_t>(d % 7)] = new QCheckBox(QString::fromUtf8(dayTitles[d % 7]));
+        week->addWidget(days[static_cast<std::size_t>(d % 7)]);
+    }
+    hoursLayout->addRow(QStringLiteral("On:"), week);
+    details_->addWidget(hours);
+    details_->addWidget(new QLabel(QStringLiteral("While a monitor other than the built-in screen is on.")));
+    auto* media = new QWidget;
+    auto* mediaLayout = new QVBoxLayout(media);
+    mediaLayout->addWidget(new QLabel(QStringLiteral("While a media player of this session plays.")));
+    remote = new QCheckBox(QStringLiteral("Also a phone's player (KDE Connect, GSConnect)"));
+    mediaLayout->addWidget(remote);
+    details_->addWidget(media);
+    QObject::connect(kind, &QComboBox::currentIndexChanged, details_, &QStackedWidget::setCurrentIndex);
+
+    quietMinutes = new QSpinBox;
+    quietMinutes->setRange(0, static_cast<int>(Limits::longestQuiet / 60));
+    quietMinutes->setSuffix(QStringLiteral(" min"));
+    QObject::connect(quietMinutes, &QSpinBox::valueChanged, this,
+                     [this](int minutes) { quietSeconds_ = minutes * 60.0; });
+
+    problem = new QLabel;
+    problem->setWordWrap(true);
+    problem->setStyleSheet(QStringLiteral("color: #B3261E"));
+    problem->hide();
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel);
+    save = buttons->button(QDialogButtonBox::Save);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Keep awake:"), kind);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(details_);
+    auto* quiet = new QFormLayout;
+    quiet->addRow(QStringLiteral("Then stay awake for:"), quietMinutes);
+    layout->addLayout(quiet);
+    layout->addWidget(problem);
+    layout->addWidget(buttons);
+}
+
+void RuleForm::show(const Rule& rule) {
+    id_ = rule.id;
+    enabled_ = rule.enabled;
+    kind->setCurrentIndex(static_cast<int>(rule.kind));
+    details_->setCurrentIndex(static_cast<int>(rule.kind));
+    pattern->setText(qs(rule.pattern));
+    commandLine->setChecked(rule.commandLine);
+    from->setTime(timeOf(rule.from));
+    to->setTime(timeOf(rule.to));
+    for (int d = 0; d < 7; ++d) {
+        days[static_cast<std::size_t>(d)]->setChecked((rule.days & (1u << d)) != 0);
+    }
+    remote->setChecked(rule.remote);
+    quietMinutes->setValue(static_cast<int>(rule.quiet / 60));
+    quietSeconds_ = rule.quiet;
+    refuse({});
+    QDialog::show();
+    raise();
+}
+
+Rule RuleForm::rule() const {
+    Rule rule;
+    rule.id = id_;
+    rule.enabled = enabled_;
+    rule.kind = static_cast<RuleKind>(std::clamp(kind->currentIndex(), 0, 4));
+    rule.pattern = pattern->text().trimmed().toStdString();
+    rule.commandLine = commandLine->isChecked();
+    rule.from = minutesOf(from->time());
+    rule.to = minutesOf(to->time());
+    rule.days = 0;
+    for (int d = 0; d < 7; ++d) {
+        if (days[static_cast<std::size_t>(d)]->isChecked()) {
+            rule.days |= static_cast<std::uint8_t>(1u << d);
+        }
+    }
+    rule.remote = remote->isChecked();
+    rule.quiet = quietSeconds_;
+    return rule;
+}
+
+void RuleForm::refuse(const QString& why) {
+    problem->setText(why);
+    problem->setVisible(!why.isEmpty());
+}
+
+QtRulesEditor::~QtRulesEditor() {
+    delete window_;
+}
+
+void QtRulesEditor::build() {
+    window_ = new QDialog;
+    window_->setAttribute(Qt::WA_DeleteOnClose);
+    window_->setWindowTitle(qs(Names::display));
+    window_->setMinimumWidth(460);
+
+    auto* heading = new QLabel(qs(Copy::keepAwakeAutomatically));
+    QFont bold = heading->font();
+    bold.setBold(true);
+    heading->setFont(bold);
+    auto* hint =
+        new QLabel(QStringLiteral("Each rule keeps this computer awake while it is true, as a session's hold "
+                                  "does. The guards still end keeping awake."));
+    hint->setWordWrap(true);
+
+    list_ = new QTreeWidget;
+    list_->setColumnCount(2);
+    list_->setHeaderLabels({QStringLiteral("Rule"), QStringLiteral("Now")});
+    list_->setRootIsDecorated(false);
+    list_->header()->setStretchLastSection(false);
+    list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    list_->header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    QObject::connect(list_, &QTreeWidget::itemChanged, window_, [this](QTreeWidgetItem* item, int column) {
+        const int row = list_->indexOfTopLevelItem(item);
+        if (filling_ || column != 0 || row < 0 || row >= static_cast<int>(rules_.size())) {
+            return;
+        }
+        std::vector<Rule> changed = rules_;
+        changed[static_cast<std::size_t>(row)].enabled = item->checkState(0) == Qt::Checked;
+        store(changed);
+    });
+    QObject::connect(list_, &QTreeWidget::itemDoubleClicked, window_, [this] { edit(); });
+
+    problem_ = new QLabel;
+    problem_->setWordWrap(true);
+    problem_->setStyleSheet(QStringLiteral("color: #B3261E"));
+    problem_->hide();
+
+    auto* add = new QPushButton(QStringLiteral("Add\u2026"));
+    auto* edit = new QPushButton(QStringLiteral("Edit\u2026"));
+    auto* remove = new QPushButton(QStringLiteral("Remove"));
+    auto* done = new QPushButton(QStringLiteral("Done"));
+    QObject::connect(add, &QPushButton::clicked, window_, [this] { this->add(); });
+    QObject::connect(edit, &QPushButton::clicked, window_, [this] { this->edit(); });
+    QObject::connect(remove, &QPushButton::clicked, window_, [this] { removeSelected(); });
+    QObject::connect(done, &QPushButton::clicked, window_, &QDialog::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(add);
+    buttons->addWidget(edit);
+    buttons->addWidget(remove);
+    buttons->addStretch();
+    buttons->addWidget(done);
+
+    auto* layout = new QVBoxLayout(window_);
+    layout->addWidget(heading);
+    layout->addWidget(hint);
+    layout->addWidget(list_);
+    layout->addWidget(problem_);
+    layout->addLayout(buttons);
+
+    form_ = new RuleForm(window_);
+    QObject::connect(form_->save, &QPushButton::clicked, window_, [this] { saveForm(); });
+
+    // The "true now" marks follow the polls while the window is open.
+    marks_ = new QTimer(window_);
+    marks_->setInterval(markEveryMs);
+    QObject::connect(marks_, &QTimer::timeout, window_, [this] { refreshMarks(); });
+    marks_->start();
+}
+
+void QtRulesEditor::open(RulesEditorHooks hooks) {
+    hooks_ = std::move(hooks);
+    if (!window_) {
+        build();
+    }
+    reload();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void QtRulesEditor::reload() {
+    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string());
+    rules_ = std::move(read.rules);
+    problem_->setText(read.problems.empty() ? QString() : qs("Skipped: " + read.problems.front()));
+    problem_->setVisible(!read.problems.empty());
+    filling_ = true;
+    const int selected = list_->currentIndex().row();
+    list_->clear();
+    for (const Rule& rule : rules_) {
+        auto* item = new QTreeWidgetItem(list_, {capitalised(ruleText(rule)), QString()});
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
+    }
+    if (selected >= 0 && selected < list_->topLevelItemCount()) {
+        list_->setCurrentItem(list_->topLevelItem(selected));
+    }
+    filling_ = false;
+    refreshMarks();
+}
+
+void QtRulesEditor::refreshMarks() {
+    if (!list_) {
+        return;
+    }
+    const std::vector<std::string> live = hooks_.trueNow ? hooks_.trueNow() : std::vector<std::string>{};
+    filling_ = true;
+    for (int row = 0; row < list_->topLevelItemCount() && row < static_cast<int>(rules_.size()); ++row) {
+        const Rule& rule = rules_[static_cast<std::size_t>(row)];
+        const bool now = std::find(live.begin(), live.end(), rule.id) != live.end();
+        QTreeWidgetItem* item = list_->topLevelItem(row);
+        item->setText(1, !rule.enabled ? QStringLiteral("off")
+                         : now         ? QStringLiteral("\u25CF true now")
+                                       : QString());
+        item->setForeground(1, now && rule.enabled ? QColor(0x1E, 0x7B, 0x34)
+                                                   : list_->palette().color(QPalette::Text));
+    }
+    filling_ = false;
+}
+
+QString QtRulesEditor::store(const std::vector<Rule>& rules) {
+    const std::optional<std::string> refused =
+        hooks_.store ? hooks_.store(rulesText(rules))
+                     : std::optional<std::string>("the rules can't be saved here");
+    if (refused) {
+        problem_->setText(qs(*refused));
+        problem_->show();
+        reload();
+        problem_->setText(qs(*refused));
+        problem_->show();
+        return qs(*refused);
+    }
+    reload();
+    return {};
+}
+
+void QtRulesEditor::add() {
+    Rule rule;
+    rule.days = 0x3e;
+    rule.from = 9 * 60;
+    rule.to = 17 * 60;
+    showForm(rule, true);
+}
+
+void QtRulesEditor::edit() {
+    const int row = list_->currentIndex().row();
+    if (row >= 0 && row < static_cast<int>(rules_.size())) {
+        showForm(rules_[static_cast<std::size_t>(row)], false);
+    }
+}
+
+void QtRulesEditor::removeSelected() {
+    const int row = list_->currentIndex().row();
+    if (row < 0 || row >= static_cast<int>(rules_.size())) {
+        return;
+    }
+    std::vector<Rule> changed = rules_;
+    changed.erase(changed.begin() + row);
+    store(changed);
+}
+
+void QtRulesEditor::showForm(const Rule& rule, bool adding) {
+    adding_ = adding;
+    editing_ = rule.id;
+    form_->show(rule);
+}
+
+void QtRulesEditor::saveForm() {
+    Rule rule = form_->rule();
+    std::vector<Rule> changed = rules_;
+    if (adding_) {
+        rule.id = freshRuleId(rule, rules_);
+        changed.push_back(rule);
+    } else {
+        const auto at =
+            std::find_if(changed.begin(), changed.end(), [&](const Rule& r) { return r.id == editing_; });
+        if (at == changed.end()) {
+            form_->refuse(QStringLiteral("This rule was removed meanwhile."));
+            return;
+        }
+        *at = rule;
+    }
+    // Judged as the app judges a stored rule, with its words.
+    auto checked = ruleFromJson(toJson(rule));
+    if (const auto* why = std::get_if<std::string>(&checked)) {
+        const std::string prefix = "rule " + rule.id + ": ";
+        form_->refuse(capitalised(why->starts_with(prefix) ? why->substr(prefix.size()) : *why));
+        return;
+    }
+    if (const QString refused = store(changed); !refused.isEmpty()) {
+        form_->refuse(refused);
+        return;
+    }
+    form_->hide();
+}
+
+} // namespace owl
