@@ -5,7 +5,8 @@
 namespace owl {
 
 std::string shownHold(const Hold& hold) {
-    std::string text = visibleText(hold.name);
+    // A rule's hold is said as the menu says it: "rule: while rsync runs".
+    std::string text = (hold.rule ? "rule: " : "") + visibleText(hold.name);
     if (hold.why) {
         text += " \u2014 " + visibleText(*hold.why);
     }
@@ -18,7 +19,8 @@ std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock, in
     const auto until = hold.until ? std::optional<double>(std::trunc(*hold.until)) : std::nullopt;
     std::string ends;
     if (hold.released) {
-        double end = std::trunc(*hold.released) + quietMinutes * 60.0;
+        double end =
+            std::trunc(*hold.released) + (hold.quiet ? std::trunc(*hold.quiet) : quietMinutes * 60.0);
         if (until && *until < end) {
             end = *until;
         }
@@ -30,7 +32,9 @@ std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock, in
             ends += " or process " + pid + " exits";
         }
     } else {
-        ends = hold.pid ? "while process " + pid + " runs" : "until released";
+        ends = hold.pid    ? "while process " + pid + " runs"
+               : hold.rule ? "while the rule holds"
+                           : "until released";
     }
     if (hold.display) {
         ends += ", screen on";
