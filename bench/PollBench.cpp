@@ -13,7 +13,9 @@
 #include "linux/InProcessSleepSwitch.h"
 #include "linux/LinuxSensors.h"
 #include "linux/LocaleTime.h"
+#include "linux/MprisPlayers.h"
 #include "linux/PlistPreferences.h"
+#include "linux/ProcProcesses.h"
 #include "linux/SleepHolder.h"
 #include "linux/SystemClock.h"
 #include "system/Prefs.h"
@@ -31,13 +33,16 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// The host's files: a notebook on battery with the lid open, kept awake by the root holder (this
-// process stands in for it).
+// The host's files: a notebook on battery with the lid open, kept awake by a holder: a child that runs
+// with the holder's command line ([its program, its state folder]) and blocks reading a pipe, as the
+// holder blocks on its bus.
 struct HostTree {
     HostTree() {
         auto tree = owl::test::withSupplyEvents(owl::test::notebookDischarging());
@@ -48,14 +53,53 @@ struct HostTree {
             "wlan0\t00000000\t0101A8C0\t0003\t0\t0\t600\t00000000\t0\t0\t0\n";
         owl::test::writeTree(dir.path(), tree);
         settings.hostRoot = dir.path();
-        settings.stateFolder = dir / "run/owlstay";
+        settings.stateFolder = settings.userFolder = dir / "run/owlstay";
+        settings.holderOwner = ::getuid();
         std::filesystem::create_directories(settings.stateFolder);
-        const auto self = owl::readProcStat(::getpid());
+        std::filesystem::create_directories(dir / "tools");
+        // tee with a folder for its file says so and goes on copying its input: it waits on the pipe.
+        const std::string program = dir / "tools/owlstay-holder";
+        std::filesystem::copy_file("/usr/bin/tee", program);
+        settings.tools.paths["owlstay-holder"] = program;
+        int input[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            return;
+        }
+        holder = ::fork();
+        if (holder == 0) {
+            ::dup2(input[0], STDIN_FILENO); // dup2 clears close-on-exec on the copy
+            const int null = ::open("/dev/null", O_WRONLY);
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+            ::execl(program.c_str(), program.c_str(), settings.stateFolder.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(input[0]);
+        feed = input[1];
+        // Its start time once it runs the program.
+        for (int i = 0;
+             i < 200 && owl::readProcStat(holder).has_value() &&
+             owl::test::readFile("/proc/" + std::to_string(holder) + "/cmdline").rfind(program, 0) != 0;
+             ++i) {
+            ::usleep(5000);
+        }
+        const auto stat = owl::readProcStat(holder);
         owl::test::writeFile(settings.stateFolder + "/holder",
-                             owl::holderRecordText({::getpid(), self ? self->startTime : 0}));
+                             owl::holderRecordText({holder, stat ? stat->startTime : 0}));
     }
+    ~HostTree() {
+        if (holder > 0) {
+            ::close(feed);
+            ::waitpid(holder, nullptr, 0);
+        }
+    }
+    HostTree(const HostTree&) = delete;
+    HostTree& operator=(const HostTree&) = delete;
     owl::test::TempDir dir;
     owl::HelperSettings settings;
+    pid_t holder = -1;
+    int feed = -1;
 };
 
 // The agent's loop, counting what the work thread hands back to it, so a poll can be waited for
@@ -110,7 +154,15 @@ struct PollRig {
 
     // onLoop: the readings are gathered on the loop's thread, as the headless agent does; else on the
     // work thread, as the tray app does.
-    explicit PollRig(bool onLoop) : readsOnLoop(onLoop) {
+    // withRules: five rules, one of each kind, the hours rule true all day.
+    explicit PollRig(bool onLoop, bool withRules = false) : readsOnLoop(onLoop) {
+        if (withRules) {
+            owl::Prefs::setRules(
+                preferences,
+                R"([{"id":"sync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power"},)"
+                R"({"id":"day","kind":"hours","from":"00:00","to":"24:00"},)"
+                R"({"id":"screen","kind":"display"},{"id":"music","kind":"media"}])");
+        }
         for (int i = 0; i < 10; ++i) {
             owl::Hold hold;
             hold.id = "session-" + std::to_string(i);
@@ -172,6 +224,9 @@ struct PollRig {
     owl::test::FakeLoginSwitch login;
     owl::test::FakeInhibitors inhibitors;
     owl::test::FakeScreenKeeper screen;
+    // The rules' readers as the agent has them: this user's /proc, the session's players.
+    owl::ProcProcesses processes{"", ::getuid()};
+    owl::MprisPlayers players;
     owl::ControllerFiles files{host.dir / "support", host.dir / "support/holds",
                                host.dir / "support/status.json"};
     owl::SerialQueue work{"bench.poll"};
@@ -189,12 +244,26 @@ struct PollRig {
                              &inhibitors,
                              &screen,
                              [root = host.dir.path()] { return owl::hotspotFromRoutes(root); },
-                             readsOnLoop ? &onLoop : nullptr}};
+                             readsOnLoop ? &onLoop : nullptr,
+                             &processes,
+                             &players}};
 };
 
-void wholePollNothingChanged(benchmark::State& state, bool onLoop) {
-    PollRig rig(onLoop);
-    if (rig.controller.holds().size() != 10 || rig.controller.awake() != true) {
+// A short-lived process started and ended outside the time measured, so the next poll finds a task
+// made since the last one, as on a busy desktop.
+void startAProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+}
+
+void wholePollNothingChanged(benchmark::State& state, bool onLoop, bool withRules = false,
+                             bool busy = false) {
+    PollRig rig(onLoop, withRules);
+    const std::size_t holds = withRules ? 11 : 10; // the all-day rule holds too
+    if (rig.controller.holds().size() != holds || rig.controller.awake() != true) {
         state.SkipWithError(
             ("the rig is not awake with ten holds: " + std::to_string(rig.controller.holds().size()) +
              " holds, awake " + std::to_string(rig.controller.awake().value_or(false)) + "; " +
@@ -209,9 +278,14 @@ void wholePollNothingChanged(benchmark::State& state, bool onLoop) {
     }
     for (auto _ : state) {
         rig.between(state);
+        if (busy) {
+            state.PauseTiming();
+            startAProcess();
+            state.ResumeTiming();
+        }
         rig.poll(1);
     }
-    if (rig.controller.holds().size() != 10) {
+    if (rig.controller.holds().size() != holds) {
         state.SkipWithError("the holds did not stay alive");
     }
 }
@@ -219,6 +293,23 @@ void BM_WholePollTenHoldsNothingChanged(benchmark::State& state) {
     wholePollNothingChanged(state, true);
 }
 BENCHMARK(BM_WholePollTenHoldsNothingChanged)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+// The same with five rules, one of each kind: the /proc scan and the players asked on every poll.
+// Budget: at most 1.5x the poll without rules. Quiet: no process made or ended between polls; busy:
+// one started and ended before each poll, so /proc is listed again every time.
+void BM_WholePollTenHoldsFiveRulesQuiet(benchmark::State& state) {
+    wholePollNothingChanged(state, true, true);
+}
+BENCHMARK(BM_WholePollTenHoldsFiveRulesQuiet)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+void BM_WholePollTenHoldsFiveRulesBusy(benchmark::State& state) {
+    wholePollNothingChanged(state, true, true, true);
+}
+BENCHMARK(BM_WholePollTenHoldsFiveRulesBusy)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+// The poll without rules on the same busy machine, the figure the busy one is held to.
+void BM_WholePollTenHoldsNoRulesBusy(benchmark::State& state) {
+    wholePollNothingChanged(state, true, false, true);
+}
+BENCHMARK(BM_WholePollTenHoldsNoRulesBusy)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WholePollTenHoldsNothingChangedThroughTheWorkThread(benchmark::State& state) {
     wholePollNothingChanged(state, false);
@@ -254,5 +345,45 @@ void BM_WholePollTenHoldsASessionComesOrGoes(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_WholePollTenHoldsASessionComesOrGoes)->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The rules' readers on their own: this user's processes from the real /proc, the session's players.
+void BM_RuleSourceProcesses(benchmark::State& state) {
+    owl::ProcProcesses processes("", ::getuid());
+    std::size_t seen = 0;
+    for (auto _ : state) {
+        const auto list = processes.ownProcesses();
+        seen = list ? list->size() : 0;
+    }
+    state.counters["processes"] = static_cast<double>(seen);
+}
+BENCHMARK(BM_RuleSourceProcesses)->Unit(benchmark::kMicrosecond);
+
+void BM_RuleSourcePlayers(benchmark::State& state) {
+    owl::MprisPlayers players;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(players.players());
+    }
+}
+BENCHMARK(BM_RuleSourcePlayers)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// The scan where a process was started and ended since the last one: /proc is listed again.
+void BM_RuleSourceProcessesBusy(benchmark::State& state) {
+    owl::ProcProcesses processes("", ::getuid());
+    for (auto _ : state) {
+        state.PauseTiming();
+        startAProcess();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(processes.ownProcesses());
+    }
+}
+BENCHMARK(BM_RuleSourceProcessesBusy)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -167,8 +167,33 @@ start_peer() {
     logs+=("")
 }
 
+# add_rules NAME: five rules in that app's preferences, one of each kind and none of them true here
+# (no such program, a minute's window half a day away), so the app checks them at every poll and
+# stays idle: what the rules cost while nothing holds.
+add_rules() {
+    (
+        owl_env "$root/$1"
+        local from to
+        from=$(date -d '+12 hours' +%H:%M)
+        to=$(date -d '+12 hours 1 minute' +%H:%M)
+        [ "$to" = 00:00 ] && to=24:00
+        "$command" rules add program owlstay-bench-no-such-program &&
+            "$command" rules add power &&
+            "$command" rules add hours "$from-$to" &&
+            "$command" rules add display &&
+            "$command" rules add media
+    ) >"$root/$1.rules" 2>&1 || {
+        echo "couldn't add the rules for $1: $(cat "$root/$1.rules")" >&2
+        exit 1
+    }
+}
+
 start_owlstay "Owlstay headless, idle" headless-idle
+headless_idle=$((${#pids[@]} - 1))
 start_owlstay "Owlstay headless, $holds holds" headless-holds
+add_rules headless-rules
+start_owlstay "Owlstay headless, 5 rules" headless-rules
+headless_rules=$((${#pids[@]} - 1))
 start_display tray-idle tray
 sleep 1 # the tray's selection exists before the app looks for it
 start_owlstay "Owlstay tray, idle" tray-idle "$display"
@@ -492,7 +517,8 @@ printf 'load average %s before, %s after\n' "$load_before" "$load_after"
 printf '\n'
 
 figures | awk -F '\t' -v hz="$ticks_per_second" -v us="$elapsed" -v traced="$traced" \
-    -v exits="${exits[*]}" -v indicator="$indicator" -v daemon="$daemon" '
+    -v exits="${exits[*]}" -v indicator="$indicator" -v daemon="$daemon" \
+    -v idle="$headless_idle" -v ruled="$headless_rules" '
 function mib(k) { return k / 1024 }
 {
     n = NR - 1
@@ -531,9 +557,15 @@ END {
             verdict(cpu[i] <= limit * peer), label[i], cpu[i], ratio(cpu[i], peer), peer, limit
     }
     for (i = 0; i < NR; i++) {
-        if (label[i] !~ /^Owlstay.*idle/) continue
+        if (label[i] !~ /^Owlstay.*(idle|rules)/) continue
         printf "%-4s starts/min %-27s %.2f, goal 0\n", verdict(starts[i] == 0), label[i], starts[i]
     }
+    # Five rules checked at every poll, none true: the poll costs at most 1.5x, with the wake-ups of
+    # the idle agent without rules.
+    printf "%-4s CPU %-27s %8.3f s/h = %-6s Owlstay headless, idle (%.3f s/h), goal <= 1.5x\n",
+        verdict(cpu[ruled] <= 1.5 * cpu[idle]), label[ruled], cpu[ruled], ratio(cpu[ruled], cpu[idle]), cpu[idle]
+    printf "%-4s sw/min %-24s %8.1f = %-6s Owlstay headless, idle (%.1f), goal <= 1.0x (no wake-up of its own)\n",
+        verdict(sw[ruled] <= sw[idle] * 1.05 + 1), label[ruled], sw[ruled], ratio(sw[ruled], sw[idle]), sw[idle]
     for (i = 0; i < NR; i++) {
         if (label[i] !~ /^Owlstay/) continue
         total = rss[i] + rss_kids[i]

@@ -203,7 +203,7 @@ private:
         std::optional<bool> hotspot;
         std::optional<std::vector<Inhibitor>> inhibitors; // full polls only
         // Only where an enabled rule needs them.
-        std::optional<std::vector<ProcessSeen>> processes;
+        std::shared_ptr<const std::vector<ProcessSeen>> processes;
         std::optional<std::vector<PlayerSeen>> players;
         RuleNeeds gathered;
     };

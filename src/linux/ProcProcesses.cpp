@@ -7,7 +7,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <optional>
 
 namespace owl {
 
@@ -16,16 +21,12 @@ namespace {
 // A command line longer than this is cut: the patterns look at programs and their first arguments.
 constexpr std::size_t commandLineBytes = 4096;
 
-// Up to limit bytes of the file name in the folder open at folder, absent when it cannot be read.
-std::optional<std::string> readAt(int folder, const char* name, std::size_t limit) {
-    Descriptor file(::openat(folder, name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    if (file.fd < 0) {
-        return std::nullopt;
-    }
+// Up to limit bytes of the open file; absent when it cannot be read.
+std::optional<std::string> readAll(int fd, std::size_t limit) {
     std::string text(limit, '\0');
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::read(file.fd, text.data() + got, limit - got);
+        const ssize_t n = ::read(fd, text.data() + got, limit - got);
         if (n < 0) {
             return std::nullopt;
         }
@@ -42,51 +43,142 @@ std::optional<std::string> readAt(int folder, const char* name, std::size_t limi
 
 ProcProcesses::ProcProcesses(std::string root, uid_t user) : proc_(std::move(root) + "/proc"), user_(user) {}
 
-std::optional<std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
-    DIR* folder = ::opendir(proc_.c_str());
-    if (folder == nullptr) {
-        return std::nullopt;
+ProcProcesses::~ProcProcesses() {
+    if (folder_ != nullptr) {
+        ::closedir(folder_);
     }
-    std::vector<ProcessSeen> seen;
-    const int at = ::dirfd(folder);
-    while (const dirent* entry = ::readdir(folder)) {
-        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) {
-            continue;
+}
+
+bool ProcProcesses::read(int pid, Known& known, bool fresh) {
+    const int at = ::dirfd(folder_);
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/comm", pid);
+    Descriptor comm(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    struct stat st {};
+    if (comm.fd < 0 || ::fstat(comm.fd, &st) != 0) {
+        return false;
+    }
+    auto name = readAll(comm.fd, 64);
+    if (!name) {
+        return false;
+    }
+    if (!name->empty() && name->back() == '\n') {
+        name->pop_back();
+    }
+    known.own = st.st_uid == user_;
+    known.readAt = call_;
+    // A known process keeps its command line while its name stays: it still runs the same program.
+    if (!fresh && *name == known.seen.name) {
+        return true;
+    }
+    known.seen = {};
+    known.seen.name = std::move(*name);
+    if (!known.own) {
+        return true;
+    }
+    std::snprintf(path, sizeof path, "%d/cmdline", pid);
+    Descriptor cmdline(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    auto line = cmdline.fd >= 0 ? readAll(cmdline.fd, commandLineBytes) : std::nullopt;
+    if (!line) {
+        return false; // ended meanwhile
+    }
+    const std::string first = line->substr(0, line->find('\0'));
+    known.seen.program = first.substr(first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1);
+    while (!line->empty() && line->back() == '\0') {
+        line->pop_back();
+    }
+    std::replace(line->begin(), line->end(), '\0', ' ');
+    known.seen.commandLine = std::move(*line);
+    return true;
+}
+
+std::string ProcProcesses::taskMark() const {
+    Descriptor file(::open((proc_ + "/loadavg").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const auto text = file.fd >= 0 ? readAll(file.fd, 128) : std::nullopt;
+    // "0.06 0.13 0.39 1/239 7406": the fourth field's count of tasks, and the last pid.
+    const auto slash = text ? text->find('/') : std::string::npos;
+    return slash == std::string::npos ? std::string() : text->substr(slash + 1);
+}
+
+void ProcProcesses::checkAgain() {
+    // A few of the longest unread ones, in case one ran another program in its place.
+    std::vector<std::pair<std::uint64_t, int>> oldest;
+    oldest.reserve(known_.size());
+    for (const auto& [pid, known] : known_) {
+        if (known.readAt != call_) {
+            oldest.emplace_back(known.readAt, pid);
         }
-        struct stat st {};
-        if (::fstatat(at, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(st.st_mode) ||
-            st.st_uid != user_) {
-            continue;
+    }
+    const std::size_t again = std::min(checkedAgainEachCall, oldest.size());
+    std::partial_sort(oldest.begin(), oldest.begin() + static_cast<std::ptrdiff_t>(again), oldest.end());
+    for (std::size_t i = 0; i < again; ++i) {
+        const auto known = known_.find(oldest[i].second);
+        const std::string name = known->second.seen.name;
+        if (!read(known->first, known->second, false)) {
+            known_.erase(known);
+            changed_ = true;
+        } else if (known->second.seen.name != name) {
+            changed_ = true;
         }
-        Descriptor process(::openat(at, entry->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (process.fd < 0) {
-            continue;
+    }
+}
+
+std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
+    if (folder_ == nullptr) {
+        folder_ = ::opendir(proc_.c_str());
+        if (folder_ == nullptr) {
+            return nullptr;
         }
-        auto name = readAt(process.fd, "comm", 64);
-        auto line = readAt(process.fd, "cmdline", commandLineBytes);
-        if (!name || !line) {
-            continue; // ended meanwhile
-        }
-        if (!name->empty() && name->back() == '\n') {
-            name->pop_back();
-        }
-        ProcessSeen one;
-        one.name = std::move(*name);
-        const std::string first = line->substr(0, line->find('\0'));
-        one.program = first.substr(first.rfind('/') == std::string::npos ? 0 : first.rfind('/') + 1);
-        while (!line->empty() && line->back() == '\0') {
-            line->pop_back();
-        }
-        for (char& c : *line) {
-            if (c == '\0') {
-                c = ' ';
+    }
+    ++call_;
+    // Nothing made or ended since the last call, and every process confirmed: the list stands.
+    const std::string mark = taskMark();
+    const bool quiet =
+        !mark.empty() && mark == lastMark_ &&
+        std::all_of(known_.begin(), known_.end(), [](const auto& e) { return e.second.confirmed; });
+    lastMark_ = mark;
+    if (!quiet) {
+        ::rewinddir(folder_);
+        while (const dirent* entry = ::readdir(folder_)) {
+            if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) ||
+                (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+                continue;
+            }
+            char* end = nullptr;
+            const long number = std::strtol(entry->d_name, &end, 10);
+            if (*end != '\0' || number <= 0 || number > std::numeric_limits<int>::max()) {
+                continue;
+            }
+            const int pid = static_cast<int>(number);
+            const auto [known, fresh] = known_.try_emplace(pid);
+            known->second.listedAt = call_;
+            if (fresh || !known->second.confirmed) {
+                // Read again on the call after it was first seen: a new process may have been between
+                // its fork and its program then.
+                known->second.confirmed = !fresh;
+                changed_ = true;
+                if (!read(pid, known->second, true)) {
+                    known_.erase(known);
+                }
             }
         }
-        one.commandLine = std::move(*line);
-        seen.push_back(std::move(one));
+        changed_ =
+            std::erase_if(known_, [&](const auto& entry) { return entry.second.listedAt != call_; }) > 0 ||
+            changed_;
     }
-    ::closedir(folder);
-    return seen;
+    checkAgain();
+    if (changed_ || !list_) {
+        auto seen = std::make_shared<std::vector<ProcessSeen>>();
+        seen->reserve(known_.size());
+        for (const auto& [pid, known] : known_) {
+            if (known.own) {
+                seen->push_back(known.seen);
+            }
+        }
+        list_ = std::move(seen);
+        changed_ = false;
+    }
+    return list_;
 }
 
 } // namespace owl

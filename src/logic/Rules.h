@@ -73,7 +73,7 @@ std::string daysText(std::uint8_t days);
 
 // What the rules of this poll look at; the slow parts are gathered only when a rule needs them.
 struct RuleFacts {
-    std::optional<std::vector<ProcessSeen>> processes; // absent: not read, or unreadable
+    std::shared_ptr<const std::vector<ProcessSeen>> processes; // null: not read, or unreadable
     std::optional<bool> externalPower;
     bool externalDisplay = false;
     int weekday = 0;     // local, 0 Sunday

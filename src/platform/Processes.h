@@ -1,6 +1,6 @@
 #pragma once
 
-#include <optional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,8 +20,9 @@ struct ProcessSeen {
 class ProcessList {
 public:
     virtual ~ProcessList() = default;
-    // Read at once, starting no child; absent when the list cannot be read.
-    virtual std::optional<std::vector<ProcessSeen>> ownProcesses() = 0;
+    // Read at once, starting no child; null when the list cannot be read. Shared, not copied: a list
+    // of a few hundred processes is handed from the reading thread to the rules as it is.
+    virtual std::shared_ptr<const std::vector<ProcessSeen>> ownProcesses() = 0;
 };
 
 } // namespace owl

@@ -33,16 +33,18 @@ TEST(ProcProcesses, TheUsersOwnProcessesWithTheirNamesAndCommandLines) {
     fs::create_directory_symlink(root / "proc/10", root / "proc/14"); // never followed
     if (::geteuid() == 0) {
         process("15", "sshd\n", "sshd: someone\0"s);
-        ASSERT_EQ(::chown((root / "proc/15").c_str(), 65534, 65534), 0);
+        for (const char* file : {"proc/15", "proc/15/comm", "proc/15/cmdline"}) {
+            ASSERT_EQ(::chown((root / file).c_str(), 65534, 65534), 0);
+        }
     }
     const auto seen = ProcProcesses(root.path(), ::getuid()).ownProcesses();
-    ASSERT_TRUE(seen);
+    ASSERT_NE(seen, nullptr);
     std::vector<ProcessSeen> sorted = *seen;
     std::sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
     EXPECT_EQ(sorted, (std::vector<ProcessSeen>{{"kworker/0:1", "", ""},
                                                 {"python3", "python3", "python3 train.py"},
                                                 {"rsync", "rsync", "/usr/bin/rsync -a src/ host:dst/"}}));
-    EXPECT_EQ(ProcProcesses(root / "missing", ::getuid()).ownProcesses(), std::nullopt);
+    EXPECT_EQ(ProcProcesses(root / "missing", ::getuid()).ownProcesses(), nullptr);
 
     // The real /proc: this test is among the user's processes.
     const auto live = ProcProcesses("", ::getuid()).ownProcesses();
@@ -51,6 +53,66 @@ TEST(ProcProcesses, TheUsersOwnProcessesWithTheirNamesAndCommandLines) {
     EXPECT_TRUE(std::any_of(live->begin(), live->end(), [&](const ProcessSeen& p) {
         return p.program == self;
     })) << self;
+}
+
+// Each call reads only what is new; a new process is read again on the next call (it may have been
+// between its fork and its program), a known one that ran another program in its place is seen within
+// a few calls, and where loadavg shows no task made or ended the folder is not listed again.
+TEST(ProcProcesses, ReadsWhatIsNewAndCatchesAProgramRunInPlace) {
+    test::TempDir root;
+    const auto process = [&](const std::string& pid, const std::string& comm, const std::string& cmdline) {
+        fs::create_directories(root / ("proc/" + pid));
+        test::writeFile(root / ("proc/" + pid + "/comm"), comm + "\n");
+        test::writeFile(root / ("proc/" + pid + "/cmdline"), cmdline);
+    };
+    const auto names = [](const std::shared_ptr<const std::vector<ProcessSeen>>& seen) {
+        std::vector<std::string> all;
+        for (const ProcessSeen& p : *seen) {
+            all.push_back(p.name);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    using Names = std::vector<std::string>;
+    for (int pid = 100; pid < 110; ++pid) {
+        process(std::to_string(pid), "idle" + std::to_string(pid), "idle");
+    }
+    test::writeFile(root / "proc/loadavg", "0.00 0.00 0.00 1/10 109\n");
+    ProcProcesses processes(root.path(), ::getuid());
+    ASSERT_EQ(processes.ownProcesses()->size(), 10u);
+    // Forked, not yet its program: the next call reads it again.
+    process("110", "sh", "sh");
+    test::writeFile(root / "proc/loadavg", "0.00 0.00 0.00 1/11 110\n");
+    EXPECT_EQ(names(processes.ownProcesses()).back(), "sh");
+    test::writeFile(root / "proc/110/comm", "rsync\n");
+    test::writeFile(root / "proc/110/cmdline", "rsync");
+    const auto once = processes.ownProcesses();
+    EXPECT_EQ(names(once).back(), "rsync");
+    EXPECT_EQ(processes.ownProcesses(), once) << "nothing changed: the same list, not a copy";
+
+    // Nothing made or ended: not listed again.
+    process("111", "late", "late");
+    EXPECT_EQ(processes.ownProcesses()->size(), 11u);
+    test::writeFile(root / "proc/loadavg", "0.00 0.00 0.00 1/12 111\n");
+    EXPECT_EQ(processes.ownProcesses()->size(), 12u);
+    fs::remove_all(root / "proc/111");
+    test::writeFile(root / "proc/loadavg", "0.00 0.00 0.00 1/11 111\n");
+    EXPECT_EQ(processes.ownProcesses()->size(), 11u) << "an ended one goes";
+
+    // A known one runs another program in its place: seen once its turn to be read again comes.
+    test::writeFile(root / "proc/104/comm", "make\n");
+    test::writeFile(root / "proc/104/cmdline", std::string("make\0-j2\0", 9));
+    bool seen = false;
+    for (std::size_t call = 0; call <= 11 / ProcProcesses::checkedAgainEachCall + 1 && !seen; ++call) {
+        const Names now = names(processes.ownProcesses());
+        seen = std::find(now.begin(), now.end(), "make") != now.end();
+    }
+    EXPECT_TRUE(seen);
+    const auto all = processes.ownProcesses();
+    const auto make =
+        std::find_if(all->begin(), all->end(), [](const ProcessSeen& p) { return p.name == "make"; });
+    ASSERT_NE(make, all->end());
+    EXPECT_EQ(make->commandLine, "make -j2");
 }
 
 TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {

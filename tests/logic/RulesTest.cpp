@@ -103,11 +103,11 @@ TEST(Rules, DaysAndWindowsAsTyped) {
 
 TEST(Rules, EachConditionAgainstItsFacts) {
     RuleFacts facts;
-    facts.processes = std::vector<ProcessSeen>{
+    facts.processes = std::make_shared<const std::vector<ProcessSeen>>(std::vector<ProcessSeen>{
         {"rsync", "rsync", "rsync -a src/ host:dst/"},
         {"python3", "python3", "python3 train.py --epochs 3"},
         {"a-very-long-pro", "", ""}, // a kernel thread's cut name
-    };
+    });
     facts.externalPower = true;
     facts.externalDisplay = false;
     facts.weekday = 1; // Monday

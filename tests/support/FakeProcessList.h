@@ -7,9 +7,9 @@ namespace owl::test {
 // The user's processes as the test sets them; counts the scans.
 class FakeProcessList final : public ProcessList {
 public:
-    std::optional<std::vector<ProcessSeen>> ownProcesses() override {
+    std::shared_ptr<const std::vector<ProcessSeen>> ownProcesses() override {
         ++scans;
-        return running;
+        return running ? std::make_shared<const std::vector<ProcessSeen>>(*running) : nullptr;
     }
     // A program by its name, as exec would start it.
     void run(const std::string& name) { running->push_back({name, name, name}); }
