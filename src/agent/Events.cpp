@@ -16,7 +16,11 @@ namespace owl::Events {
 std::string endingLine(double now, std::string_view reason, const std::vector<Hold>& holds) {
     nlohmann::json ended = nlohmann::json::array();
     for (const Hold& hold : holds) {
-        ended.push_back({{"id", hold.id}, {"name", hold.name}});
+        nlohmann::json one = {{"id", hold.id}, {"name", hold.name}};
+        if (hold.rule) {
+            one["rule"] = *hold.rule; // a rule's hold: which rule held
+        }
+        ended.push_back(std::move(one));
     }
     return compactJson({{"at", truncatedInt64(now).value_or(0)},
                         {"kind", "ending"},

@@ -11,7 +11,8 @@ namespace owl {
 
 // The events file: one JSON line per time keeping-awake is about to end for a reason other than the
 // user's own switch, written before the before-sleep script runs, so a job can checkpoint
-// (`owlstay wait-sleep`). {"at":…,"holds":[{"id":…,"name":…}],"kind":"ending","reason":…}
+// (`owlstay wait-sleep`). {"at":…,"holds":[{"id":…,"name":…}],"kind":"ending","reason":…}; a
+// rule's hold also names its "rule".
 namespace Events {
 
 // Past this size the file becomes path + ".1" (replacing an older one) and a new one begins.

@@ -50,9 +50,23 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace owl {
+
+namespace {
+
+// Whether tool is the bundle's own helper, also through a link (a test's stand-in that is the helper
+// itself): then reading in this process gives what running it would.
+bool sameProgram(const std::string& tool, const std::string& helper) {
+    struct stat a {};
+    struct stat b {};
+    return tool == helper || (::stat(tool.c_str(), &a) == 0 && ::stat(helper.c_str(), &b) == 0 &&
+                              a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+}
+
+} // namespace
 
 std::optional<int> answerCommandLine(int argc, char** argv) {
     // The texts name the program as it was started: owlstay-app from the package's link.
@@ -117,13 +131,14 @@ int runOwlstay(DesktopRoles& roles, int argc, char** argv) {
     // steady poll starts no child; a test's scripted stand-ins are run instead.
     std::unique_ptr<InProcessSleepSwitch> inProcessSleep;
     const std::string helpers = shell.bundlePath() + "/Contents/Helpers/";
-    if (tools.path("pmset-read") == helpers + "pmset" && tools.path("ioreg") == helpers + "ioreg") {
+    if (sameProgram(tools.path("pmset-read"), helpers + "pmset") &&
+        sameProgram(tools.path("ioreg"), helpers + "ioreg")) {
         inProcessSleep = std::make_unique<InProcessSleepSwitch>(helperSleep, helperSetting,
                                                                 std::make_unique<LogindInhibitors>());
     }
     // The router, likewise, from the routing table as the bundle's ipconfig reads it.
     std::function<std::optional<bool>()> readHotspot;
-    if (tools.path("ipconfig") == helpers + "ipconfig") {
+    if (sameProgram(tools.path("ipconfig"), helpers + "ipconfig")) {
         readHotspot = [root = helperSetting.hostRoot] { return hotspotFromRoutes(root); };
     }
     SleepSwitch& sleep = inProcessSleep ? static_cast<SleepSwitch&>(*inProcessSleep) : helperSleep;

@@ -85,6 +85,10 @@ TEST_F(ControllerRules, TheGuardsOverruleARule) {
     poll();
     EXPECT_EQ(ruleLines(), Lines{"battery: turning off (15% on battery)"});
     EXPECT_EQ(controller->awake(), false);
+    const std::string events = readFile(files().support + "/events.jsonl");
+    EXPECT_NE(events.find(R"("holds":[{"id":"rule-sync","name":"while rsync runs","rule":"sync"}])"),
+              std::string::npos)
+        << events;
     for (int i = 0; i < 3; ++i) {
         poll();
     }
