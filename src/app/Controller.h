@@ -229,8 +229,8 @@ private:
     // Starts or stops keeping the screen on as the choice and the live holds ask.
     void keepScreen();
     // The rules' step of a poll: their holds written, released or taken up again; true when it began
-    // a switch on for them.
-    bool applyRules(double now, const PollInputs& inputs);
+    // a switch on for them. A hold written anew leaves ended, whose files go after this step.
+    bool applyRules(double now, const PollInputs& inputs, std::vector<Hold>& ended);
     // The stored rules, parsed again only when their text changed; what was refused is logged once.
     const std::vector<Rule>& currentRules();
     // Keeping awake ended by a guard, the timer or the user: the rules that held wait.

@@ -202,7 +202,7 @@ void Controller::applyPoll(PollInputs inputs) {
     }
 
     if (reading && !(*reading && autoOffFailed_)) {
-        if (applyRules(now, inputs)) {
+        if (applyRules(now, inputs, ended)) {
             refreshMenu();
             return;
         }

@@ -112,7 +112,7 @@ void Controller::forgiveRules() {
     }
 }
 
-bool Controller::applyRules(double now, const PollInputs& inputs) {
+bool Controller::applyRules(double now, const PollInputs& inputs, std::vector<Hold>& ended) {
     const std::vector<Rule>& rules = currentRules();
     std::set<std::string> enabled;
     for (const Rule& rule : rules) {
@@ -197,6 +197,8 @@ bool Controller::applyRules(double now, const PollInputs& inputs) {
             log(said(rule) + "couldn't write its hold: " + *error);
             continue;
         }
+        // Its old hold's quiet time may have ended at this very poll: that file is now the new hold's.
+        std::erase_if(ended, [&](const Hold& old) { return old.id == hold.id; });
         if (held != holds_.end()) {
             *held = hold;
         } else {

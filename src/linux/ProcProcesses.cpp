@@ -21,12 +21,14 @@ namespace {
 // A command line longer than this is cut: the patterns look at programs and their first arguments.
 constexpr std::size_t commandLineBytes = 4096;
 
-// Up to limit bytes of the open file; absent when it cannot be read.
+// Up to limit bytes of the open file; absent when it cannot be read. The text is as long as what was
+// read: a few hundred kept command lines hold no unused buffers.
 std::optional<std::string> readAll(int fd, std::size_t limit) {
-    std::string text(limit, '\0');
+    char buffer[commandLineBytes];
+    limit = std::min(limit, sizeof buffer);
     std::size_t got = 0;
     while (got < limit) {
-        const ssize_t n = ::read(fd, text.data() + got, limit - got);
+        const ssize_t n = ::read(fd, buffer + got, limit - got);
         if (n < 0) {
             return std::nullopt;
         }
@@ -35,8 +37,7 @@ std::optional<std::string> readAll(int fd, std::size_t limit) {
         }
         got += static_cast<std::size_t>(n);
     }
-    text.resize(got);
-    return text;
+    return std::string(buffer, got);
 }
 
 } // namespace

@@ -58,6 +58,17 @@ TEST_F(ControllerRules, AProgramHoldsWhileItRunsAndLetsGoAfterItsQuietTime) {
     EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: holding again"});
     processes.stop("rsync");
     poll();
+    // Back at the very poll its quiet time ends: a new hold in the old one's file, which stays.
+    fake.clock.advance(60);
+    processes.run("rsync");
+    poll();
+    ASSERT_EQ(holdFiles().size(), 1u);
+    EXPECT_FALSE(holdFiles()[0].released);
+    pass(10);
+    EXPECT_EQ(holdFiles().size(), 1u);
+    EXPECT_EQ(controller->awake(), true);
+    processes.stop("rsync");
+    poll();
     takeLog();
     pass(65);
     EXPECT_EQ(controller->awake(), false);
