@@ -225,6 +225,15 @@ void Controller::finishSwitch(const SwitchRequest& request, std::optional<Lid> l
         requestPoll();
         return;
     }
+    if (request.via == "rule") {
+        // A rule acts by itself: a password prompt nobody asked for is never opened for it. Its hold
+        // goes with the next poll, and the rule waits until its condition was false.
+        log("rule: switching on would need the password prompt, which a rule never opens; nothing changed");
+        busy_ = false;
+        hud_.show(Copy::refusedTitle, Copy::ruleNeedsPassword, false, true, promptedSeconds);
+        requestPoll();
+        return;
+    }
     const std::optional<AdminError> failure = parts_.sleep.pmsetAsAdmin(request.turnOn, request.via);
     busy_ = false;
     if (failure) {

@@ -216,6 +216,10 @@ inline constexpr std::string_view copiedCommand = "Copied. Paste it into a termi
 inline constexpr std::string_view switchNeedsSetup =
     "This session can’t keep the computer awake by itself, and setup isn’t done. Setup is open.";
 
+// A rule that could switch on only through the password prompt, which no rule opens.
+inline constexpr std::string_view ruleNeedsPassword =
+    "A rule can’t keep this computer awake here without a password. Switch on by hand, or run setup.";
+
 // Move to Applications.
 const std::string& moveTitle();
 inline constexpr std::string_view moveMessage =

@@ -229,6 +229,27 @@ TEST_F(ControllerRules, TheMenuListsTheRulesAndSwitchesThem) {
     EXPECT_EQ(takeLog(), Lines{"rules: no window to edit them here; 'owlstay rules' lists and changes them"});
 }
 
+// Where only the password prompt could switch on, a rule never opens it: a notice says so, the hold
+// goes and the rule waits until its condition was false.
+TEST_F(ControllerRules, ARuleNeverOpensThePasswordPrompt) {
+    rules(rsyncRule);
+    machine.ruleWorks = false;
+    launch();
+    takeCalls();
+    takeNotices();
+    processes.run("rsync");
+    poll();
+    EXPECT_EQ(takeCalls(), Lines{"sudo 1 rule"}) << "no admin prompt";
+    EXPECT_EQ(takeNotices(), Lines{"Not staying awake | A rule can’t keep this computer awake here without a "
+                                   "password. Switch on by hand, or run setup."});
+    EXPECT_TRUE(logged("rule: switching on would need the password prompt, which a rule never opens; nothing "
+                       "changed"));
+    pass(30);
+    EXPECT_EQ(takeCalls(), Lines{}) << "never tried again while rsync runs";
+    EXPECT_TRUE(holdFiles().empty());
+    EXPECT_EQ(controller->awake(), false);
+}
+
 TEST_F(ControllerRules, NothingIsReadThatNoRuleNeeds) {
     launch();
     pass(30);
