@@ -1559,8 +1559,9 @@ TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
 // Ctrl-C, a hang-up or a kill before the switch, once the hold is staged: on ends as the signal says,
 // with nothing switched, no marker and no staged file left in the folder.
 TEST_F(OwlstayWaiting, ASignalBeforeTheSwitchLeavesNothingBehind) {
-    if (!fs::exists("/usr/bin/strace")) {
-        GTEST_SKIP() << "strace pauses the command at its step";
+    if (!fs::exists("/usr/bin/strace") ||
+        std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0) {
+        GTEST_SKIP() << "strace pauses the command at its step, and it cannot trace here";
     }
     // Its first write is the staged hold; strace holds it there for a second after that write.
     const std::vector<std::string> pauseAfterStaging{"/usr/bin/strace",
