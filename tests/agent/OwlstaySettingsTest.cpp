@@ -27,7 +27,9 @@ protected:
                 {"OWL_DRY_TOOLS", root / "tools"},
                 {"OWL_SUPPORT_DIR", root / "support"},
                 {"HOME", root / "home"},
-                {"XDG_CONFIG_HOME", root / "home/.config"}};
+                {"XDG_CONFIG_HOME", root / "home/.config"},
+                // Where the command pokes the app after a change: never the machine's own folder.
+                {"XDG_RUNTIME_DIR", root / "run"}};
     }
     test::Finished owlstay(const std::vector<std::string>& arguments) {
         return test::runToEnd(OWL_COMMAND, arguments, env(), root.path());
