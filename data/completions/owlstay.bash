@@ -2,7 +2,7 @@
 _owlstay() {
     local cur=${COMP_WORDS[COMP_CWORD]} verb=${COMP_WORDS[1]-}
     if [ "$COMP_CWORD" -eq 1 ]; then
-        mapfile -t COMPREPLY < <(compgen -W 'on off run status list events wait-sleep notifications --help --version' -- "$cur")
+        mapfile -t COMPREPLY < <(compgen -W 'on off run status list events wait-sleep notifications rules --help --version' -- "$cur")
         return
     fi
     case $verb in
@@ -13,6 +13,15 @@ _owlstay() {
     list) mapfile -t COMPREPLY < <(compgen -W '--all --json' -- "$cur") ;;
     events) mapfile -t COMPREPLY < <(compgen -W '--follow --json' -- "$cur") ;;
     notifications) mapfile -t COMPREPLY < <(compgen -W 'on off' -- "$cur") ;;
+    rules)
+        if [ "$COMP_CWORD" -eq 2 ]; then
+            mapfile -t COMPREPLY < <(compgen -W 'list add remove enable disable --json' -- "$cur")
+        elif [ "${COMP_WORDS[2]}" = add ] && [ "$COMP_CWORD" -eq 3 ]; then
+            mapfile -t COMPREPLY < <(compgen -W 'program power hours display media' -- "$cur")
+        elif [ "${COMP_WORDS[2]}" = add ]; then
+            mapfile -t COMPREPLY < <(compgen -W '--command-line --days --remote --quiet --id --off' -- "$cur")
+        fi
+        ;;
     esac
 }
 complete -F _owlstay owlstay

@@ -1,5 +1,5 @@
 # fish completion for owlstay
-set -l verbs on off run status list events wait-sleep notifications
+set -l verbs on off run status list events wait-sleep notifications rules
 complete -c owlstay -f
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a on -d 'Hold the machine awake for this session'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a off -d "Release this session's hold"
@@ -10,6 +10,14 @@ complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a events -d 'Wh
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a wait-sleep -d 'Wait until keeping-awake is about to end'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a notifications -d "Whether notices also go to the desktop's notification service"
 complete -c owlstay -n "__fish_seen_subcommand_from notifications" -a 'on off'
+complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -a rules -d 'Rules that keep the machine awake by themselves'
+complete -c owlstay -n "__fish_seen_subcommand_from rules; and not __fish_seen_subcommand_from list add remove enable disable" -a 'list add remove enable disable'
+complete -c owlstay -n "__fish_seen_subcommand_from add" -a 'program power hours display media'
+complete -c owlstay -n "__fish_seen_subcommand_from add" -l command-line -d 'Match the whole command line'
+complete -c owlstay -n "__fish_seen_subcommand_from add" -l days -r -d 'Weekdays: mon-fri, sat,sun, daily'
+complete -c owlstay -n "__fish_seen_subcommand_from add" -l remote -d "A phone's player counts too"
+complete -c owlstay -n "__fish_seen_subcommand_from add" -l quiet -r -d 'How long it holds after its condition ends'
+complete -c owlstay -n "__fish_seen_subcommand_from rules" -l json -d 'As JSON'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -l help -d 'Show the usage'
 complete -c owlstay -n "not __fish_seen_subcommand_from $verbs" -l version -d 'Show the version'
 complete -c owlstay -n "__fish_seen_subcommand_from on run" -l name -r -d 'Name of the hold'
