@@ -42,8 +42,11 @@ int main(int argc, char** argv) {
         }
     }
     {
-        std::ofstream(dir / "inhibit.pid.tmp") << ::getpid() << '\n';
-        std::filesystem::rename(dir / "inhibit.pid.tmp", dir / "inhibit.pid");
+        // A temporary name of its own: two stand-ins started side by side in one folder must not
+        // take each other's file away before renaming it (the second rename then throws).
+        const auto staged = dir / ("inhibit.pid." + std::to_string(::getpid()) + ".tmp");
+        std::ofstream(staged) << ::getpid() << '\n';
+        std::filesystem::rename(staged, dir / "inhibit.pid");
     }
     for (;;) {
         ::pause();
