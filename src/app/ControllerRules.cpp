@@ -55,7 +55,7 @@ void Controller::setRuleEnabled(const std::string& id, bool on) {
         return;
     }
     rule->enabled = on;
-    if (auto error = Prefs::setRules(platform_.preferences, rulesText(read.rules))) {
+    if (auto error = Prefs::setRules(platform_.preferences, rulesText(read.rules, read.refused))) {
         log("rules: couldn't save the change: " + *error);
         return;
     }
@@ -82,10 +82,11 @@ void Controller::editRules() {
             return std::string("Owlstay is quitting");
         }
         RulesRead read = parseRules(text);
-        if (!read.problems.empty()) {
+        if (read.notAList) {
             return read.problems.front();
         }
-        if (auto error = Prefs::setRules(controller->platform_.preferences, rulesText(read.rules))) {
+        if (auto error =
+                Prefs::setRules(controller->platform_.preferences, rulesText(read.rules, read.refused))) {
             return "couldn't save the rules: " + *error;
         }
         log("rules: changed in the rules window (" + std::to_string(read.rules.size()) + " rules)");
@@ -152,7 +153,9 @@ bool Controller::applyRules(double now, const PollInputs& inputs, std::vector<Ho
 
     bool switchOn = false;
     for (const Rule& rule : rules) {
-        if (!rule.enabled) {
+        // Facts this poll did not gather (a rule added since) judge nothing: it waits for the next.
+        if (!rule.enabled || (rule.kind == RuleKind::program && !inputs.gathered.processes) ||
+            (rule.kind == RuleKind::media && !inputs.gathered.players)) {
             continue;
         }
         const auto held =
@@ -195,6 +198,8 @@ bool Controller::applyRules(double now, const PollInputs& inputs, std::vector<Ho
         }
         if (auto error = Holds::write(hold, parts_.files.holds)) {
             log(said(rule) + "couldn't write its hold: " + *error);
+            // Not taken for a hold someone else removed: the next poll tries again.
+            ruleMemory_[rule.id].holding = false;
             continue;
         }
         // Its old hold's quiet time may have ended at this very poll: that file is now the new hold's.

@@ -250,7 +250,7 @@ std::variant<Rule, std::string> ruleFromJson(const json& value) {
         const json* pattern = member(value, "pattern");
         if (pattern == nullptr || !pattern->is_string() || trimmed(pattern->get<std::string>()).empty())
             return "rule " + rule.id + ": a program rule needs the program's name or a pattern";
-        rule.pattern = pattern->get<std::string>();
+        rule.pattern = trimmed(pattern->get<std::string>());
         if (rule.pattern.size() > 256)
             return "rule " + rule.id + ": the pattern is longer than 256 bytes";
         if (const json* whole = member(value, "command_line"); whole != nullptr && whole->is_boolean())
@@ -298,18 +298,21 @@ RulesRead parseRules(std::string_view text) {
     const json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || !value.is_array()) {
         read.problems.push_back("the rules are not a JSON list");
+        read.notAList = true;
         return read;
     }
     for (const json& entry : value) {
         auto parsed = ruleFromJson(entry);
         if (auto* why = std::get_if<std::string>(&parsed)) {
             read.problems.push_back(std::move(*why));
+            read.refused.push_back(entry);
             continue;
         }
         Rule& rule = std::get<Rule>(parsed);
         if (std::any_of(read.rules.begin(), read.rules.end(),
                         [&](const Rule& r) { return r.id == rule.id; })) {
             read.problems.push_back("rule " + rule.id + ": a second rule with that id");
+            read.refused.push_back(entry);
             continue;
         }
         read.rules.push_back(std::move(rule));
@@ -317,10 +320,12 @@ RulesRead parseRules(std::string_view text) {
     return read;
 }
 
-std::string rulesText(const std::vector<Rule>& rules) {
+std::string rulesText(const std::vector<Rule>& rules, const std::vector<json>& refused) {
     json list = json::array();
     for (const Rule& rule : rules)
         list.push_back(toJson(rule));
+    for (const json& entry : refused)
+        list.push_back(entry);
     return list.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 

@@ -48,13 +48,18 @@ nlohmann::json toJson(const Rule& rule);
 // ending before it starts, an unknown weekday, a quiet time out of range.
 std::variant<Rule, std::string> ruleFromJson(const nlohmann::json& value);
 
-// Every rule of the preferences' text (a JSON array), with one line for each entry refused.
+// Every rule of the preferences' text (a JSON array), with one line for each entry refused. The
+// refused entries are kept as they stand, so a change written back never loses one (a rule of a newer
+// version, a typo made by hand); text that is no list at all can be changed only by replacing it.
 struct RulesRead {
     std::vector<Rule> rules;
     std::vector<std::string> problems;
+    std::vector<nlohmann::json> refused; // as stored
+    bool notAList = false;               // the text is something, but no JSON list
 };
 RulesRead parseRules(std::string_view text);
-std::string rulesText(const std::vector<Rule>& rules);
+// The list of rules, then the refused entries as they were.
+std::string rulesText(const std::vector<Rule>& rules, const std::vector<nlohmann::json>& refused = {});
 
 // An id for rule among rules: the program's name in lower case (letters, digits, - and _), else the
 // kind's name, made unique with -2, -3 ….

@@ -39,7 +39,7 @@ QTime timeOf(int minutes) {
     return minutes >= 24 * 60 ? QTime(23, 59) : QTime(minutes / 60, minutes % 60);
 }
 
-int minutesOf(const QTime& time) {
+int endMinutesOf(const QTime& time) {
     // 23:59 as an end is the end of the day.
     return time == QTime(23, 59) ? 24 * 60 : time.hour() * 60 + time.minute();
 }
@@ -146,8 +146,8 @@ Rule RuleForm::rule() const {
     rule.kind = static_cast<RuleKind>(std::clamp(kind->currentIndex(), 0, 4));
     rule.pattern = pattern->text().trimmed().toStdString();
     rule.commandLine = commandLine->isChecked();
-    rule.from = minutesOf(from->time());
-    rule.to = minutesOf(to->time());
+    rule.from = from->time().hour() * 60 + from->time().minute();
+    rule.to = endMinutesOf(to->time());
     rule.days = 0;
     for (int d = 0; d < 7; ++d) {
         if (days[static_cast<std::size_t>(d)]->isChecked()) {
@@ -195,9 +195,19 @@ void QtRulesEditor::build() {
         if (filling_ || column != 0 || row < 0 || row >= static_cast<int>(rules_.size())) {
             return;
         }
-        std::vector<Rule> changed = rules_;
-        changed[static_cast<std::size_t>(row)].enabled = item->checkState(0) == Qt::Checked;
-        store(changed);
+        const std::string id = rules_[static_cast<std::size_t>(row)].id;
+        const bool on = item->checkState(0) == Qt::Checked;
+        // After Qt is done with the item: storing fills the list anew, which deletes it.
+        QTimer::singleShot(0, window_, [this, id, on] {
+            change([&](std::vector<Rule>& rules) {
+                const auto at =
+                    std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == id; });
+                if (at != rules.end()) {
+                    at->enabled = on;
+                }
+                return QString();
+            });
+        });
     });
     QObject::connect(list_, &QTreeWidget::itemDoubleClicked, window_, [this] { edit(); });
 
@@ -288,20 +298,23 @@ void QtRulesEditor::refreshMarks() {
     filling_ = false;
 }
 
-QString QtRulesEditor::store(const std::vector<Rule>& rules) {
-    const std::optional<std::string> refused =
-        hooks_.store ? hooks_.store(rulesText(rules))
-                     : std::optional<std::string>("the rules can't be saved here");
-    if (refused) {
-        problem_->setText(qs(*refused));
-        problem_->show();
-        reload();
-        problem_->setText(qs(*refused));
-        problem_->show();
-        return qs(*refused);
+QString QtRulesEditor::change(const std::function<QString(std::vector<Rule>&)>& edit) {
+    // Made to the stored list as it is now, so what the command changed meanwhile stays, and entries
+    // this version cannot read are written back as they were.
+    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string());
+    QString refused = read.notAList ? qs(read.problems.front()) : edit(read.rules);
+    if (refused.isEmpty()) {
+        const std::optional<std::string> error =
+            hooks_.store ? hooks_.store(rulesText(read.rules, read.refused))
+                         : std::optional<std::string>("the rules can't be saved here");
+        refused = error ? qs(*error) : QString();
     }
     reload();
-    return {};
+    if (!refused.isEmpty()) {
+        problem_->setText(refused);
+        problem_->show();
+    }
+    return refused;
 }
 
 void QtRulesEditor::add() {
@@ -324,9 +337,11 @@ void QtRulesEditor::removeSelected() {
     if (row < 0 || row >= static_cast<int>(rules_.size())) {
         return;
     }
-    std::vector<Rule> changed = rules_;
-    changed.erase(changed.begin() + row);
-    store(changed);
+    const std::string id = rules_[static_cast<std::size_t>(row)].id;
+    change([&](std::vector<Rule>& rules) {
+        std::erase_if(rules, [&](const Rule& r) { return r.id == id; });
+        return QString();
+    });
 }
 
 void QtRulesEditor::showForm(const Rule& rule, bool adding) {
@@ -337,27 +352,33 @@ void QtRulesEditor::showForm(const Rule& rule, bool adding) {
 
 void QtRulesEditor::saveForm() {
     Rule rule = form_->rule();
-    std::vector<Rule> changed = rules_;
-    if (adding_) {
-        rule.id = freshRuleId(rule, rules_);
-        changed.push_back(rule);
-    } else {
-        const auto at =
-            std::find_if(changed.begin(), changed.end(), [&](const Rule& r) { return r.id == editing_; });
-        if (at == changed.end()) {
-            form_->refuse(QStringLiteral("This rule was removed meanwhile."));
-            return;
-        }
-        *at = rule;
-    }
     // Judged as the app judges a stored rule, with its words.
-    auto checked = ruleFromJson(toJson(rule));
+    Rule judged = rule;
+    if (judged.id.empty()) {
+        judged.id = "new"; // a new rule's id is chosen as it joins the list
+    }
+    auto checked = ruleFromJson(toJson(judged));
     if (const auto* why = std::get_if<std::string>(&checked)) {
-        const std::string prefix = "rule " + rule.id + ": ";
+        const std::string prefix = "rule " + judged.id + ": ";
         form_->refuse(capitalised(why->starts_with(prefix) ? why->substr(prefix.size()) : *why));
         return;
     }
-    if (const QString refused = store(changed); !refused.isEmpty()) {
+    const QString refused = change([&](std::vector<Rule>& rules) {
+        if (adding_) {
+            rule.id = freshRuleId(rule, rules);
+            rules.push_back(rule);
+            return QString();
+        }
+        const auto at =
+            std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == editing_; });
+        if (at == rules.end()) {
+            return QStringLiteral("This rule was removed meanwhile.");
+        }
+        rule.enabled = at->enabled; // its tick as it stands now, not as the form opened
+        *at = rule;
+        return QString();
+    });
+    if (!refused.isEmpty()) {
         form_->refuse(refused);
         return;
     }

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <array>
+#include <functional>
 
 namespace owl {
 
@@ -78,8 +79,9 @@ public:
 private:
     void build();
     void refreshMarks();
-    // Stores rules; the reason it was refused, empty when stored.
-    QString store(const std::vector<Rule>& rules);
+    // Applies edit to the stored rules as they are now and stores them; the reason it was refused
+    // (edit's own, or the store's), empty when stored.
+    QString change(const std::function<QString(std::vector<Rule>&)>& edit);
     // Shows the form for rule: a new one, or the one with that id.
     void showForm(const Rule& rule, bool adding);
     // The form's rule replaces the one edited, or joins the list; the form closes once it is stored.

@@ -1559,6 +1559,9 @@ TEST_F(OwlstayWaiting, ASignalDuringTheSwitchWaitsForTheHoldAndTheMarker) {
 // Ctrl-C, a hang-up or a kill before the switch, once the hold is staged: on ends as the signal says,
 // with nothing switched, no marker and no staged file left in the folder.
 TEST_F(OwlstayWaiting, ASignalBeforeTheSwitchLeavesNothingBehind) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitized command writes on its own, and its leak check fails under strace";
+#endif
     if (!fs::exists("/usr/bin/strace") ||
         std::system("/usr/bin/strace -o /dev/null /bin/true 2>/dev/null") != 0) {
         GTEST_SKIP() << "strace pauses the command at its step, and it cannot trace here";

@@ -180,6 +180,20 @@ TEST_F(OwlstaySettings, BadRulesAreRefusedSayingWhyAndNothingChanges) {
               std::string::npos)
         << listed.err;
     EXPECT_NE(listed.out.find("while on external power"), std::string::npos);
+    // A change keeps what could not be read as it stood; a stored text that is no list is never
+    // replaced by a change.
+    ASSERT_EQ(owlstay({"rules", "add", "display"}).status, 0);
+    {
+        PlistPreferences preferences(root / "home/.config/Owlstay");
+        EXPECT_NE(Prefs::rules(preferences).find(R"({"id":"b","kind":"hours"})"), std::string::npos);
+        ASSERT_FALSE(Prefs::setRules(preferences, "not json"));
+    }
+    const auto notList = owlstay({"rules", "add", "power"});
+    EXPECT_EQ(notList.status, 1);
+    EXPECT_NE(notList.err.find("are not a JSON list, so nothing is changed"), std::string::npos)
+        << notList.err;
+    PlistPreferences preferences(root / "home/.config/Owlstay");
+    EXPECT_EQ(Prefs::rules(preferences), "not json");
 }
 
 // Agents adding rules at once: each change reads and writes the list under a lock, so none is lost.

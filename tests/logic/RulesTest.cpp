@@ -77,6 +77,11 @@ TEST(Rules, TheStoredListKeepsEveryGoodRuleAndNamesEachBadOne) {
     ASSERT_EQ(read.problems.size(), 2u);
     EXPECT_NE(read.problems[1].find("a second rule with that id"), std::string::npos);
     EXPECT_EQ(parseRules(rulesText(read.rules)).rules, read.rules);
+    // Written back with what was refused as it stood: a change never loses an entry.
+    const std::string back = rulesText(read.rules, read.refused);
+    EXPECT_NE(back.find(R"({"id":"b","kind":"program","pattern":""})"), std::string::npos) << back;
+    EXPECT_EQ(parseRules(back).refused.size(), 2u);
+    EXPECT_TRUE(parseRules("{\"id\":1}").notAList);
     EXPECT_EQ(parseRules("").problems, std::vector<std::string>{});
     EXPECT_EQ(parseRules("{\"id\":1}").problems, std::vector<std::string>{"the rules are not a JSON list"});
 }

@@ -15,7 +15,7 @@ protected:
         editor.open({[this] { return stored; },
                      [this](const std::string& text) -> std::optional<std::string> {
                          RulesRead read = parseRules(text);
-                         if (!read.problems.empty()) {
+                         if (read.notAList) {
                              return read.problems.front();
                          }
                          stored = text;
@@ -44,12 +44,24 @@ TEST_F(QtRulesEditorTest, ListsEachRuleTickedWithItsLiveMark) {
     EXPECT_EQ(row(1, 1), "off");
     EXPECT_EQ(editor.list()->topLevelItem(1)->checkState(0), Qt::Unchecked);
 
-    // A tick is stored at once.
+    // A tick is stored at once, once Qt is done with the item.
     editor.list()->topLevelItem(1)->setCheckState(0, Qt::Checked);
+    QCoreApplication::processEvents();
     EXPECT_TRUE(rules()[1].enabled);
+
+    // Made to the list as stored now: a rule added meanwhile by the command stays, and an entry this
+    // version cannot read is written back as it was.
+    stored = R"([{"id":"sync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power"},)"
+             R"({"id":"new","kind":"display"},{"id":"odd","kind":"weather"}])";
+    editor.list()->topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(rules()[0].enabled);
+    ASSERT_EQ(rules().size(), 3u);
+    EXPECT_EQ(rules()[2].id, "new");
+    EXPECT_NE(stored.find(R"({"id":"odd","kind":"weather"})"), std::string::npos) << stored;
     live = {};
     editor.reload();
-    EXPECT_EQ(row(0, 1), "");
+    EXPECT_EQ(row(1, 1), "");
 }
 
 TEST_F(QtRulesEditorTest, AddsEditsAndRemovesAndRefusesWhatTheAppWould) {

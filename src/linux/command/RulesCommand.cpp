@@ -29,17 +29,27 @@ namespace {
 
 const char* const rulesUsage = "rules [list] [--json] | rules add KIND ... | rules remove|enable|disable ID";
 
-// The stored rules; a list the app could not read either is said, and its good rules kept.
-std::vector<Rule> storedRules(PlistPreferences& preferences) {
+// The stored rules; what the app could not read either is said (and kept as it stands when written).
+RulesRead storedRules(PlistPreferences& preferences) {
     RulesRead read = parseRules(Prefs::rules(preferences));
     for (const std::string& problem : read.problems) {
         warn("rules: skipped, " + problem);
     }
-    return std::move(read.rules);
+    return read;
 }
 
-void store(PlistPreferences& preferences, const std::vector<Rule>& rules) {
-    if (Prefs::setRules(preferences, rulesText(rules))) {
+// The rules for a change: refused where the stored text is no list at all, which a change would lose.
+RulesRead changeableRules(PlistPreferences& preferences) {
+    RulesRead read = storedRules(preferences);
+    if (read.notAList) {
+        fail("the stored rules (the preferences key Rules) are not a JSON list, so nothing is changed; "
+             "remove that key to start again");
+    }
+    return read;
+}
+
+void store(PlistPreferences& preferences, const std::vector<Rule>& rules, const RulesRead& read) {
+    if (Prefs::setRules(preferences, rulesText(rules, read.refused))) {
         fail("couldn't change the rules in Owlstay's preferences; they are as they were");
     }
     if (const auto runtime = owlRuntimeFolder()) {
@@ -63,7 +73,7 @@ int listRules(const std::vector<std::string>& arguments, PlistPreferences& prefe
         }
         json = true;
     }
-    const std::vector<Rule> rules = storedRules(preferences);
+    const std::vector<Rule> rules = storedRules(preferences).rules;
     // Which rules hold now, as the app's hold files say.
     const std::vector<Hold> holds = Holds::readAll(places().holds);
     const auto holding = [&](const Rule& rule) {
@@ -161,7 +171,8 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
                       " rule: " + visibleText(option));
         }
     }
-    std::vector<Rule> rules = storedRules(preferences);
+    const RulesRead read = changeableRules(preferences);
+    std::vector<Rule> rules = read.rules;
     rule.id = id.empty() ? freshRuleId(rule, rules) : id;
     if (std::any_of(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == rule.id; })) {
         failUsage("there is a rule " + rule.id + " already; remove it first or choose another --id");
@@ -172,7 +183,7 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
         failUsage(*why);
     }
     rules.push_back(rule);
-    store(preferences, rules);
+    store(preferences, rules, read);
     std::printf("Added rule %s: %s%s\n", rule.id.c_str(), visibleText(ruleText(rule)).c_str(),
                 rule.enabled ? "" : " (off)");
     return Status::ok;
@@ -183,7 +194,8 @@ int changeRule(const std::string& verb, const std::vector<std::string>& argument
     if (arguments.size() != 1) {
         failUsage("rules " + verb + " takes a rule's id (owlstay rules lists them)");
     }
-    std::vector<Rule> rules = storedRules(preferences);
+    const RulesRead read = changeableRules(preferences);
+    std::vector<Rule> rules = read.rules;
     const auto rule =
         std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == arguments[0]; });
     if (rule == rules.end()) {
@@ -196,7 +208,7 @@ int changeRule(const std::string& verb, const std::vector<std::string>& argument
     } else {
         rule->enabled = verb == "enable";
     }
-    store(preferences, rules);
+    store(preferences, rules, read);
     std::printf("%s rule %s: %s\n",
                 verb == "remove"   ? "Removed"
                 : verb == "enable" ? "Enabled"
