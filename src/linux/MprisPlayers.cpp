@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdlib>
 #include <string_view>
 
@@ -20,6 +21,28 @@ bool remotePlayerName(const std::string& busName) {
     std::transform(name.begin(), name.end(), name.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return name.find("kdeconnect") != std::string::npos || name.find("gsconnect") != std::string::npos;
+}
+
+std::string MprisPlayers::playbackStatus(const std::string& name, std::uint64_t timeoutMicroseconds) {
+    sd_bus_message* call = nullptr;
+    sd_bus_message* reply = nullptr;
+    sd_bus_error error = SD_BUS_ERROR_NULL;
+    std::string status;
+    // Never started by the asking: a player that has just quit stays quit.
+    if (sd_bus_message_new_method_call(bus_, &call, name.c_str(), "/org/mpris/MediaPlayer2",
+                                       "org.freedesktop.DBus.Properties", "Get") >= 0 &&
+        sd_bus_message_set_auto_start(call, 0) >= 0 &&
+        sd_bus_message_append(call, "ss", "org.mpris.MediaPlayer2.Player", "PlaybackStatus") >= 0 &&
+        sd_bus_call(bus_, call, timeoutMicroseconds, &error, &reply) >= 0) {
+        const char* text = nullptr;
+        if (sd_bus_message_read(reply, "v", "s", &text) > 0 && text != nullptr) {
+            status = text;
+        }
+    }
+    sd_bus_error_free(&error);
+    sd_bus_message_unref(reply);
+    sd_bus_message_unref(call);
+    return status;
 }
 
 MprisPlayers::~MprisPlayers() {
@@ -64,17 +87,16 @@ std::optional<std::vector<PlayerSeen>> MprisPlayers::players() {
         return std::nullopt;
     }
     std::vector<PlayerSeen> seen;
+    // However many players hang, one call asks for half a second at most; those not asked by then
+    // play nothing as far as anyone can tell, as does a player that does not answer.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(callTimeoutMicroseconds);
     for (const std::string& name : names) {
         PlayerSeen player{name, false, remotePlayerName(name)};
-        char* status = nullptr;
-        // A player that does not answer plays nothing as far as anyone can tell.
-        if (sd_bus_get_property_string(bus_, name.c_str(), "/org/mpris/MediaPlayer2",
-                                       "org.mpris.MediaPlayer2.Player", "PlaybackStatus", &error,
-                                       &status) >= 0) {
-            player.playing = std::string_view(status) == "Playing";
-            std::free(status);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::microseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() > 0) {
+            player.playing = playbackStatus(name, static_cast<std::uint64_t>(left.count())) == "Playing";
         }
-        sd_bus_error_free(&error);
         seen.push_back(std::move(player));
     }
     return seen;

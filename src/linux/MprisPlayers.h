@@ -2,6 +2,9 @@
 
 #include "platform/MediaPlayers.h"
 
+#include <cstdint>
+#include <string>
+
 struct sd_bus;
 
 namespace owl {
@@ -19,6 +22,8 @@ public:
 
 private:
     void drop();
+    // The player's PlaybackStatus, "" when it does not answer within the time given.
+    std::string playbackStatus(const std::string& name, std::uint64_t timeoutMicroseconds);
     sd_bus* bus_ = nullptr;
 };
 

@@ -156,6 +156,24 @@ TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
     test::writeFile(dir / "vlc", "Paused");
     EXPECT_EQ(sorted()->back(), (PlayerSeen{"org.mpris.MediaPlayer2.vlc", false, false}));
 
+    // Players that hang cost one call half a second in all: the first asked uses it up, the next is
+    // not asked, and neither plays.
+    std::vector<std::unique_ptr<test::ChildProcess>> stuck;
+    for (const char* name : {"one.hang", "two.hang"}) {
+        test::writeFile(dir / name, "Playing");
+        fs::remove(dir / "ready");
+        stuck.push_back(std::make_unique<test::ChildProcess>(
+            "/usr/bin/python3", std::vector<std::string>{OWL_FAKE_MPRIS, dir / "", name},
+            std::map<std::string, std::optional<std::string>>{{"DBUS_SESSION_BUS_ADDRESS", address}}));
+        ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "ready"); }));
+    }
+    const auto withStuck = sorted();
+    ASSERT_TRUE(withStuck);
+    ASSERT_EQ(withStuck->size(), 5u);
+    EXPECT_EQ((*withStuck)[1], (PlayerSeen{"org.mpris.MediaPlayer2.one.hang", false, false}));
+    EXPECT_EQ((*withStuck)[3], (PlayerSeen{"org.mpris.MediaPlayer2.two.hang", false, false}));
+    EXPECT_NE(fs::exists(dir / "asked-one.hang"), fs::exists(dir / "asked-two.hang")) << "one of them asked";
+
     // The session bus gone: nothing can be told.
     bus.reset();
     EXPECT_EQ(players.players(), std::nullopt);

@@ -2,9 +2,11 @@
 # Stand-in MPRIS players on the bus DBUS_SESSION_BUS_ADDRESS names, for the media rule's tests. Each
 # argument NAME owns org.mpris.MediaPlayer2.NAME; its PlaybackStatus is the text of the file NAME in
 # the folder given first ("Stopped" when there is none), read at each question. A NAME ending in
-# ".mute" owns its name but answers no property. It writes "ready" there once it owns every name.
+# ".mute" owns its name but answers no property; one ending in ".hang" writes "asked-NAME" there and
+# answers after 5 seconds (the whole stand-in waits meanwhile). It writes "ready" there once it owns every name.
 import os
 import sys
+import time
 
 import dbus
 import dbus.service
@@ -21,6 +23,9 @@ class Players(dbus.service.Object):
                          destination_keyword="destination")
     def Get(self, interface, prop, destination=None):
         name = str(destination)[len("org.mpris.MediaPlayer2."):]
+        if name.endswith(".hang"):
+            open(os.path.join(folder, "asked-" + name), "w").close()
+            time.sleep(5)
         if name.endswith(".mute") or interface != "org.mpris.MediaPlayer2.Player" or prop != "PlaybackStatus":
             raise dbus.exceptions.DBusException("no such property",
                                                 name="org.freedesktop.DBus.Error.UnknownProperty")
