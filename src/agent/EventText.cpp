@@ -57,7 +57,9 @@ std::string eventLine(const json& event, const LocalClock& clock) {
                 name = stringAt(hold, "id");
             }
             if (name != nullptr) {
-                names += (names.empty() ? "" : ", ") + visibleText(*name);
+                // A rule's hold, said as the list and the menu say it.
+                names += (names.empty() ? "" : ", ") + std::string(stringAt(hold, "rule") ? "rule: " : "") +
+                         visibleText(*name);
             }
         }
     }
