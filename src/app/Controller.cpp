@@ -12,7 +12,6 @@
 #include "ui/MenuBar.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace owl {
 
@@ -78,11 +77,9 @@ MenuChoices Controller::menuChoices() const {
         choices.offerInstallCommand = setup->offerInstallCommand();
     }
     for (const Rule& rule : parseRules(Prefs::rules(prefs)).rules) {
-        std::string title = ruleText(rule);
-        title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
         const bool holding = std::any_of(holds_.begin(), holds_.end(),
                                          [&](const Hold& h) { return h.rule == rule.id && !h.released; });
-        choices.rules.push_back({rule.id, std::move(title), rule.enabled, holding});
+        choices.rules.push_back({rule.id, ruleTitle(rule), rule.enabled, holding});
     }
     return choices;
 }

@@ -149,7 +149,9 @@ bool Controller::applyRules(double now, const PollInputs& inputs, std::vector<Ho
     const WeekTime week = platform_.localTime.weekTime(now);
     facts.weekday = week.weekday;
     facts.minuteOfDay = week.minuteOfDay;
-    const bool guardRefuses = awake_ != true && guardReason(makeReading(now)).has_value();
+    // Where nothing keeps awake yet, the guard that would end it straight away, as the menu's pre-check.
+    const std::optional<TurnOffReason> refusingGuard =
+        awake_ != true ? guardReason(makeReading(now)) : std::nullopt;
 
     bool switchOn = false;
     for (const Rule& rule : rules) {
@@ -164,16 +166,14 @@ bool Controller::applyRules(double now, const PollInputs& inputs, std::vector<Ho
                                     : held->released     ? RuleHoldState::quiet
                                                          : RuleHoldState::holding;
         const RuleAction action =
-            ruleAction(ruleMemory_[rule.id], ruleHolds(rule, facts), state, guardRefuses);
+            ruleAction(ruleMemory_[rule.id], ruleHolds(rule, facts), state, refusingGuard.has_value());
         Hold hold;
         switch (action) {
         case RuleAction::nothing:
             continue;
         case RuleAction::refuse:
-            if (const auto reason = guardReason(makeReading(now))) {
-                log(said(rule) + "not switching on, the " + std::string(owl::reasonText(*reason)) +
-                    " guard would turn it straight off");
-            }
+            log(said(rule) + "not switching on, the " + std::string(owl::reasonText(*refusingGuard)) +
+                " guard would turn it straight off");
             continue;
         case RuleAction::hold:
             hold.id = holdIdOf(rule);

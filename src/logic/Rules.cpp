@@ -34,7 +34,9 @@ std::string lower(std::string_view text) {
     return out;
 }
 
-std::string trimmed(std::string_view text) {
+// Without ASCII blanks around it. Unlike base's trimmed, any bytes will do: names and times come
+// straight from the command line.
+std::string withoutBlanks(std::string_view text) {
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front())))
         text.remove_prefix(1);
     while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back())))
@@ -67,7 +69,7 @@ std::optional<int> dayNamed(std::string_view word) {
 
 // "HH:MM" as minutes; 24:00 is the end of the day.
 std::optional<int> clockTime(std::string_view text) {
-    const std::string t = trimmed(text);
+    const std::string t = withoutBlanks(text);
     const auto colon = t.find(':');
     if (colon == std::string::npos || colon == 0 || colon > 2 || t.size() != colon + 3)
         return std::nullopt;
@@ -142,6 +144,12 @@ std::string ruleText(const Rule& rule) {
     return "";
 }
 
+std::string ruleTitle(const Rule& rule) {
+    std::string title = ruleText(rule);
+    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+    return title;
+}
+
 bool validRuleId(std::string_view id) {
     return !id.empty() && id.size() <= 32 && std::all_of(id.begin(), id.end(), [](char c) {
         return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_';
@@ -160,7 +168,7 @@ std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text
 }
 
 std::variant<std::uint8_t, std::string> parseDays(std::string_view text) {
-    const std::string all = lower(trimmed(text));
+    const std::string all = lower(withoutBlanks(text));
     if (all == "daily" || all == "every day" || all == "all")
         return everyDay;
     if (all == "weekdays")
@@ -171,7 +179,7 @@ std::variant<std::uint8_t, std::string> parseDays(std::string_view text) {
     std::size_t at = 0;
     while (at <= all.size()) {
         const auto comma = all.find(',', at);
-        const std::string part = trimmed(std::string_view(all).substr(at, comma - at));
+        const std::string part = withoutBlanks(std::string_view(all).substr(at, comma - at));
         const auto dash = part.find('-');
         const auto first = dayNamed(part.substr(0, dash));
         const auto last = dash == std::string::npos ? first : dayNamed(part.substr(dash + 1));
@@ -248,9 +256,9 @@ std::variant<Rule, std::string> ruleFromJson(const json& value) {
     switch (rule.kind) {
     case RuleKind::program: {
         const json* pattern = member(value, "pattern");
-        if (pattern == nullptr || !pattern->is_string() || trimmed(pattern->get<std::string>()).empty())
+        if (pattern == nullptr || !pattern->is_string() || withoutBlanks(pattern->get<std::string>()).empty())
             return "rule " + rule.id + ": a program rule needs the program's name or a pattern";
-        rule.pattern = trimmed(pattern->get<std::string>());
+        rule.pattern = withoutBlanks(pattern->get<std::string>());
         if (rule.pattern.size() > 256)
             return "rule " + rule.id + ": the pattern is longer than 256 bytes";
         if (const json* whole = member(value, "command_line"); whole != nullptr && whole->is_boolean())
@@ -293,7 +301,7 @@ std::variant<Rule, std::string> ruleFromJson(const json& value) {
 
 RulesRead parseRules(std::string_view text) {
     RulesRead read;
-    if (trimmed(text).empty())
+    if (withoutBlanks(text).empty())
         return read;
     const json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || !value.is_array()) {

@@ -38,6 +38,9 @@ struct Rule {
 // connected", "while media plays".
 std::string ruleText(const Rule& rule);
 
+// The same as a title, as the menu and the rules window list it: "While rsync runs".
+std::string ruleTitle(const Rule& rule);
+
 // The kind's name in the preferences and the command: "program", "power", "hours", "display", "media".
 std::string_view kindName(RuleKind kind);
 std::optional<RuleKind> kindNamed(std::string_view name);

@@ -268,7 +268,7 @@ void QtRulesEditor::reload() {
     const int selected = list_->currentIndex().row();
     list_->clear();
     for (const Rule& rule : rules_) {
-        auto* item = new QTreeWidgetItem(list_, {capitalised(ruleText(rule)), QString()});
+        auto* item = new QTreeWidgetItem(list_, {qs(ruleTitle(rule)), QString()});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
     }

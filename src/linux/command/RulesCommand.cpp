@@ -231,11 +231,12 @@ int rules(const std::vector<std::string>& arguments) {
     if (verb != "add" && verb != "remove" && verb != "enable" && verb != "disable") {
         failUsage("unknown rules command: " + visibleText(verb) + " (" + rulesUsage + ")");
     }
-    // Two changes at once would lose one: each reads and writes the list under this lock.
-    if (makeFolders(at.preferencesFolder, privateFolderMode)) {
-        fail("couldn't create " + at.preferencesFolder);
+    // Two changes at once would lose one: each reads and writes the list under this lock. It lives in
+    // the support folder, which Uninstall removes whole, not beside the preferences.
+    if (makeFolders(at.support, privateFolderMode)) {
+        fail("couldn't create " + at.support + "; the rules are as they were");
     }
-    const std::string lockPath = at.preferencesFolder + "/rules.lock";
+    const std::string lockPath = at.support + "/rules.lock";
     Descriptor lock(::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (lock.fd < 0 || ::flock(lock.fd, LOCK_EX) != 0) {
         fail("couldn't lock " + lockPath + "; the rules are as they were");
