@@ -93,12 +93,115 @@ bool ProcProcesses::read(int pid, Known& known, bool fresh) {
     return true;
 }
 
-std::string ProcProcesses::taskMark() const {
+std::optional<ProcProcesses::TaskMark> ProcProcesses::taskMark() const {
     Descriptor file(::open((proc_ + "/loadavg").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     const auto text = file.fd >= 0 ? readAll(file.fd, 128) : std::nullopt;
     // "0.06 0.13 0.39 1/239 7406": the fourth field's count of tasks, and the last pid.
+    TaskMark mark;
     const auto slash = text ? text->find('/') : std::string::npos;
-    return slash == std::string::npos ? std::string() : text->substr(slash + 1);
+    if (slash == std::string::npos ||
+        std::sscanf(text->c_str() + slash + 1, "%ld %ld", &mark.count, &mark.lastPid) != 2) {
+        return std::nullopt;
+    }
+    return mark;
+}
+
+namespace {
+
+enum class Task { gone, thread, process };
+
+// Whether pid names a live task and whether it leads its thread group: /proc finds a thread by its
+// id too, though it lists only the leaders.
+Task taskOf(int at, int pid) {
+    char path[32];
+    std::snprintf(path, sizeof path, "%d/status", pid);
+    Descriptor status(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const auto text = status.fd >= 0 ? readAll(status.fd, 512) : std::nullopt;
+    if (!text) {
+        return Task::gone;
+    }
+    const auto line = text->find("\nTgid:");
+    return line != std::string::npos && std::atol(text->c_str() + line + 6) == pid ? Task::process
+                                                                                   : Task::thread;
+}
+
+} // namespace
+
+void ProcProcesses::add(int pid) {
+    const auto [known, fresh] = known_.try_emplace(pid);
+    known->second.listedAt = call_;
+    if (!fresh && known->second.readAt == call_) {
+        return;
+    }
+    if (fresh || !known->second.confirmed) {
+        // Read again on a later call than the first: a new process may have been between its fork and
+        // its program then.
+        if (fresh) {
+            known->second.firstAt = call_;
+        }
+        known->second.confirmed = !fresh && known->second.firstAt != call_;
+        changed_ = true;
+        if (!read(pid, known->second, true)) {
+            known_.erase(known);
+        }
+    }
+}
+
+void ProcProcesses::list() {
+    ++listings_;
+    ::rewinddir(folder_);
+    while (const dirent* entry = ::readdir(folder_)) {
+        if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) ||
+            (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
+            continue;
+        }
+        char* end = nullptr;
+        const long number = std::strtol(entry->d_name, &end, 10);
+        if (*end != '\0' || number <= 0 || number > std::numeric_limits<int>::max()) {
+            continue;
+        }
+        add(static_cast<int>(number));
+    }
+    changed_ = std::erase_if(known_, [&](const auto& entry) { return entry.second.listedAt != call_; }) > 0 ||
+               changed_;
+}
+
+bool ProcProcesses::follow(const TaskMark& before, const TaskMark& now) {
+    if (now.lastPid < before.lastPid || now.lastPid - before.lastPid > followedAtMost ||
+        now.lastPid > std::numeric_limits<int>::max()) {
+        return false;
+    }
+    long alive = 0;
+    for (long pid = before.lastPid + 1; pid <= now.lastPid; ++pid) {
+        switch (taskOf(::dirfd(folder_), static_cast<int>(pid))) {
+        case Task::gone:
+            break;
+        case Task::thread:
+            ++alive;
+            break;
+        case Task::process:
+            ++alive;
+            if (known_.find(static_cast<int>(pid)) == known_.end()) {
+                add(static_cast<int>(pid));
+            }
+            break;
+        }
+    }
+    // Every task made since is alive and counted: the count grew by exactly those unless one ended.
+    // A second look rules out a change while the pids were looked at.
+    return before.count + alive == now.count && taskMark() == now;
+}
+
+void ProcProcesses::confirm() {
+    std::vector<int> unconfirmed;
+    for (const auto& [pid, known] : known_) {
+        if (!known.confirmed && known.firstAt != call_) {
+            unconfirmed.push_back(pid);
+        }
+    }
+    for (const int pid : unconfirmed) {
+        add(pid);
+    }
 }
 
 void ProcProcesses::checkAgain() {
@@ -130,43 +233,16 @@ std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
         if (folder_ == nullptr) {
             return nullptr;
         }
+        lastMark_.reset();
     }
     ++call_;
-    // Nothing made or ended since the last call, and every process confirmed: the list stands.
-    const std::string mark = taskMark();
-    const bool quiet =
-        !mark.empty() && mark == lastMark_ &&
-        std::all_of(known_.begin(), known_.end(), [](const auto& e) { return e.second.confirmed; });
-    lastMark_ = mark;
-    if (!quiet) {
-        ::rewinddir(folder_);
-        while (const dirent* entry = ::readdir(folder_)) {
-            if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) ||
-                (entry->d_type != DT_DIR && entry->d_type != DT_UNKNOWN)) {
-                continue;
-            }
-            char* end = nullptr;
-            const long number = std::strtol(entry->d_name, &end, 10);
-            if (*end != '\0' || number <= 0 || number > std::numeric_limits<int>::max()) {
-                continue;
-            }
-            const int pid = static_cast<int>(number);
-            const auto [known, fresh] = known_.try_emplace(pid);
-            known->second.listedAt = call_;
-            if (fresh || !known->second.confirmed) {
-                // Read again on the call after it was first seen: a new process may have been between
-                // its fork and its program then.
-                known->second.confirmed = !fresh;
-                changed_ = true;
-                if (!read(pid, known->second, true)) {
-                    known_.erase(known);
-                }
-            }
-        }
-        changed_ =
-            std::erase_if(known_, [&](const auto& entry) { return entry.second.listedAt != call_; }) > 0 ||
-            changed_;
+    const auto mark = taskMark();
+    if (!mark || !lastMark_ || !(*mark == *lastMark_ || follow(*lastMark_, *mark))) {
+        list();
+    } else {
+        confirm();
     }
+    lastMark_ = mark;
     checkAgain();
     if (changed_ || !list_) {
         auto seen = std::make_shared<std::vector<ProcessSeen>>();

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -12,12 +13,14 @@ struct __dirstream;
 
 namespace owl {
 
-// The user's processes from /proc (under a fixture root in tests), with no child. A call lists the
-// numbered folders and reads only what it has not seen: a new process twice (once more on the next
-// call, as it may not have run its program yet), and a few known ones again each call, so a process
-// that runs another program in its place (exec) is seen within minutes. Where /proc/loadavg shows no
-// task made and none ended since the last call (the same last pid and count), the folder is not
-// listed again. Not thread-safe: one caller.
+// The user's processes from /proc (under a fixture root in tests), with no child. It reads only what
+// it has not seen: a new process twice (once more on the next call, as it may not have run its
+// program yet), and a few known ones again each call, so a process that runs another program in its
+// place (exec) is seen within minutes. Listing /proc costs more than the rest of a poll, so it is
+// listed only when /proc/loadavg cannot account for what changed: its last pid says which tasks were
+// made since the last call, and where the task count grew by exactly those still alive, none of the
+// known ones ended. Short-lived commands, a busy desktop's usual traffic, then cost a look at a few
+// pids. Not thread-safe: one caller.
 class ProcProcesses final : public ProcessList {
 public:
     ProcProcesses(std::string root, uid_t user);
@@ -26,8 +29,14 @@ public:
     ProcProcesses& operator=(const ProcProcesses&) = delete;
     std::shared_ptr<const std::vector<ProcessSeen>> ownProcesses() override;
 
+    // How often /proc has been listed, against the calls made: what following the pids saved.
+    std::uint64_t listings() const { return listings_; }
+    std::uint64_t calls() const { return call_; }
+
     // Known processes read again at each call.
     static constexpr std::size_t checkedAgainEachCall = 2;
+    // More new pids than this since the last call and /proc is listed instead of looked at pid by pid.
+    static constexpr long followedAtMost = 64;
 
 private:
     struct Known {
@@ -35,6 +44,7 @@ private:
         bool own = false;
         bool confirmed = false;     // read on two calls
         std::uint64_t readAt = 0;   // the call that last read it
+        std::uint64_t firstAt = 0;  // the call that first read it
         std::uint64_t listedAt = 0; // the call that last found its folder
     };
     // Reads pid's name, owner and, when new or renamed, command line; false when it has ended.
@@ -45,12 +55,27 @@ private:
     __dirstream* folder_ = nullptr;
     // Reads pid again when it ran another program in its place; false when it has ended.
     void checkAgain();
-    // The tasks' count and the last pid, as /proc/loadavg says; empty when it cannot be read.
-    std::string taskMark() const;
+    struct TaskMark {
+        long count = 0;
+        long lastPid = 0;
+        bool operator==(const TaskMark&) const = default;
+    };
+    // The tasks' count (threads included) and the last pid, as /proc/loadavg says.
+    std::optional<TaskMark> taskMark() const;
+    // Lists /proc: every numbered folder, new ones read, those gone dropped.
+    void list();
+    // Looks at the pids made since `before` one by one; false when that cannot account for the
+    // change (a known task ended, too many new ones, the pids wrapped), so /proc must be listed.
+    bool follow(const TaskMark& before, const TaskMark& now);
+    // Records pid as new and reads it; drops it when it ended meanwhile.
+    void add(int pid);
+    // Reads again the new ones of an earlier call.
+    void confirm();
 
     std::unordered_map<int, Known> known_;
     std::uint64_t call_ = 0;
-    std::string lastMark_;
+    std::uint64_t listings_ = 0;
+    std::optional<TaskMark> lastMark_;
     bool changed_ = true;
     std::shared_ptr<const std::vector<ProcessSeen>> list_;
 };

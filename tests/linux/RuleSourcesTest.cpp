@@ -6,11 +6,18 @@
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <csignal>
 #include <filesystem>
+#include <functional>
+#include <thread>
 
 namespace owl {
 namespace {
@@ -53,6 +60,44 @@ TEST(ProcProcesses, TheUsersOwnProcessesWithTheirNamesAndCommandLines) {
     EXPECT_TRUE(std::any_of(live->begin(), live->end(), [&](const ProcessSeen& p) {
         return p.program == self;
     })) << self;
+}
+
+// The kernel's own /proc, followed across calls: a child started is seen, a thread named apart is
+// no process, and the child once ended is gone.
+TEST(ProcProcesses, FollowsTheRealProcAcrossCalls) {
+    ProcProcesses processes("", ::getuid());
+    const auto has = [](const std::shared_ptr<const std::vector<ProcessSeen>>& seen,
+                        const std::string& line) {
+        return std::any_of(seen->begin(), seen->end(),
+                           [&](const ProcessSeen& p) { return p.commandLine == line; });
+    };
+    const auto named = [](const std::shared_ptr<const std::vector<ProcessSeen>>& seen,
+                          const std::string& name) {
+        return std::any_of(seen->begin(), seen->end(), [&](const ProcessSeen& p) { return p.name == name; });
+    };
+    ASSERT_TRUE(processes.ownProcesses());
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "31.25", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    std::atomic<bool> stop = false;
+    std::thread worker([&] {
+        ::pthread_setname_np(::pthread_self(), "owl-test-thread");
+        while (!stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    auto seen = processes.ownProcesses();
+    seen = processes.ownProcesses(); // read twice: it may not have run sleep at the first
+    EXPECT_TRUE(has(seen, "sleep 31.25"));
+    EXPECT_FALSE(named(seen, "owl-test-thread")) << "a thread is no process";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    stop = true;
+    worker.join();
+    EXPECT_FALSE(has(processes.ownProcesses(), "sleep 31.25"));
 }
 
 // Each call reads only what is new; a new process is read again on the next call (it may have been
@@ -113,6 +158,83 @@ TEST(ProcProcesses, ReadsWhatIsNewAndCatchesAProgramRunInPlace) {
         std::find_if(all->begin(), all->end(), [](const ProcessSeen& p) { return p.name == "make"; });
     ASSERT_NE(make, all->end());
     EXPECT_EQ(make->commandLine, "make -j2");
+}
+
+// Where loadavg accounts for the change, only the pids made since are looked at, /proc is not listed:
+// a command that came and went costs nothing, a new thread is no process, a new process is read. A
+// known one that ended leaves the count short of the new ones alive, and /proc is listed again.
+TEST(ProcProcesses, FollowsNewPidsWithoutListingWhileTheCountAddsUp) {
+    test::TempDir root;
+    const auto task = [&](int pid, int group, const std::string& comm) {
+        const std::string folder = "proc/" + std::to_string(pid);
+        fs::create_directories(root / folder);
+        test::writeFile(root / (folder + "/comm"), comm + "\n");
+        test::writeFile(root / (folder + "/cmdline"), comm);
+        test::writeFile(root / (folder + "/status"), "Name:\t" + comm + "\nUmask:\t0022\nState:\tS\nTgid:\t" +
+                                                         std::to_string(group) + "\nPid:\t" +
+                                                         std::to_string(pid) + "\n");
+    };
+    const auto loadavg = [&](int count, int last) {
+        test::writeFile(root / "proc/loadavg",
+                        "0.00 0.00 0.00 1/" + std::to_string(count) + " " + std::to_string(last) + "\n");
+    };
+    const auto names = [](const std::shared_ptr<const std::vector<ProcessSeen>>& seen) {
+        std::vector<std::string> all;
+        for (const ProcessSeen& p : *seen) {
+            all.push_back(p.name);
+        }
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    using Names = std::vector<std::string>;
+    task(100, 100, "bash");
+    task(101, 101, "editor");
+    loadavg(2, 101);
+    ProcProcesses processes(root.path(), ::getuid());
+    EXPECT_EQ(names(processes.ownProcesses()), (Names{"bash", "editor"}));
+
+    // A folder no pid since the last call explains stays unseen while the count adds up.
+    task(50, 50, "unlisted");
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        Names expected;
+    };
+    const Step steps[] = {
+        {"a command came and went", [&] { loadavg(2, 102); }, {"bash", "editor"}},
+        {"a thread of the editor",
+         [&] {
+             task(103, 101, "worker");
+             loadavg(3, 103);
+         },
+         {"bash", "editor"}},
+        {"a new process and a short-lived one",
+         [&] {
+             task(104, 104, "rsync");
+             loadavg(4, 105);
+         },
+         {"bash", "editor", "rsync"}},
+        {"nothing new", [] {}, {"bash", "editor", "rsync"}},
+        {"a known one ended as a new one came: listed",
+         [&] {
+             fs::remove_all(root / "proc/101");
+             fs::remove_all(root / "proc/103"); // its thread, which /proc itself would not list
+             task(106, 106, "make");
+             loadavg(3, 106);
+         },
+         {"bash", "make", "rsync", "unlisted"}},
+        {"the pids wrapped: listed",
+         [&] {
+             fs::remove_all(root / "proc/50");
+             task(7, 7, "cron");
+             loadavg(4, 7);
+         },
+         {"bash", "cron", "make", "rsync"}},
+    };
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(names(processes.ownProcesses()), step.expected) << step.what;
+    }
 }
 
 TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
