@@ -49,7 +49,7 @@ std::string dateText(std::int64_t days) {
     const std::int64_t day = dayOfYear - (153 * shifted + 2) / 5 + 1;
     const std::int64_t month = shifted < 10 ? shifted + 3 : shifted - 9;
     const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-    char text[48];
+    char text[64];
     std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld", static_cast<long long>(year),
                   static_cast<long long>(month), static_cast<long long>(day));
     return text;
