@@ -9,6 +9,8 @@ install(TARGETS pmset owlstay-holder ioreg ipconfig notifyutil defaults xattr op
         RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Helpers)
 install(TARGETS owlstay RUNTIME DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Resources)
 install(FILES ${OWL_BUNDLE_DIR}/Contents/Info.plist DESTINATION ${OWL_INSTALL_BUNDLE}/Contents)
+install(DIRECTORY ${OWL_LOCALE_DIR} DESTINATION ${OWL_INSTALL_BUNDLE}/Contents/Resources
+        PATTERN "en@pseudo" EXCLUDE)
 
 # bin/owlstay and bin/owlstay-app point into the bundle.
 install(CODE [[
@@ -19,8 +21,8 @@ install(CODE [[
 ]])
 
 set(OWL_DATA ${PROJECT_SOURCE_DIR}/data)
-install(FILES ${OWL_DATA}/app.owlstay.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(FILES ${OWL_DATA}/app.owlstay.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+install(FILES ${OWL_DATA_OUT}/app.owlstay.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+install(FILES ${OWL_DATA_OUT}/app.owlstay.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 install(DIRECTORY ${OWL_DATA}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
 install(FILES ${OWL_DATA}/lintian/owlstay DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides)
 # Man pages and the changelog go compressed, as Debian wants them; -n keeps the build reproducible.

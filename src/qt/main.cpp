@@ -2,6 +2,7 @@
 // display it becomes the headless agent, which links no Qt.
 #include "base/Environment.h"
 #include "base/Names.h"
+#include "base/Translation.h"
 #include "linux/AppAssembly.h"
 #include "linux/BundleInfo.h"
 #include "linux/HeadlessRoles.h"
@@ -58,6 +59,7 @@ void becomeHeadlessAgent(char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
+    owl::Translation::use(owl::Translation::folderIn(owl::runningBundlePath()));
     if (const auto code = owl::answerCommandLine(argc, argv)) {
         return *code;
     }

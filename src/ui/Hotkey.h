@@ -15,7 +15,7 @@ class HotkeyService;
 class Hotkey {
 public:
     // The combination as the user reads it.
-    static constexpr Copy::LayoutText label = Copy::hotkey;
+    static constexpr Copy::PlainLayoutText label = Copy::hotkey;
 
     explicit Hotkey(HotkeyService& service);
     // Takes its handler back: the service may outlive it.

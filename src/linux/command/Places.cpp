@@ -102,11 +102,14 @@ std::string commandBundle(const std::string& executable) {
     return "";
 }
 
-ToolTable commandTools() {
+std::string ownBundle() {
     char self[PATH_MAX];
     const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    const std::string executable = n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string();
-    return hostTools(commandBundle(executable));
+    return commandBundle(n > 0 ? std::string(self, static_cast<std::size_t>(n)) : std::string());
+}
+
+ToolTable commandTools() {
+    return hostTools(ownBundle());
 }
 
 std::string trustedTool(const ToolTable& tools, const std::string& name, bool checkOwners) {

@@ -21,6 +21,8 @@ Places places();
 // ~/.local/lib/owlstay), then the applications folders. "" when none has helpers. Never found
 // through a running process or a lock file: whoever could plant those would choose what runs.
 std::string commandBundle(const std::string& executable);
+// The bundle of the running command; empty where none is found.
+std::string ownBundle();
 
 // The tools of that bundle, chosen by the same table as the app's, with the test mode's stand-ins.
 // In test mode a switching tool without a stand-in is an error, never the real one.

@@ -5,6 +5,8 @@
 // every hold has ended. The command switches the sleep setting on itself, through the session's own
 // inhibitor or the password-free rule that setup installs, so it works while the app is not running.
 #include "base/Names.h"
+#include "base/Translation.h"
+#include "linux/command/Places.h"
 #include "linux/command/Help.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/Verbs.h"
@@ -18,6 +20,7 @@
 
 int main(int argc, char** argv) {
     using namespace owl::command;
+    owl::Translation::use(owl::Translation::folderIn(ownBundle()));
     try {
         if (argc < 2) {
             failUsage(

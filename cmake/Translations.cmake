@@ -1,0 +1,72 @@
+# The catalogues: po/<lang>.po compiled into the bundle (Contents/Resources/locale), where the app,
+# the agent and the command find them wherever the bundle lives. `cmake --build --preset dev -t pot`
+# extracts po/owlstay.pot from the sources and merges it into every catalogue.
+find_program(OWL_MSGFMT msgfmt REQUIRED)
+find_program(OWL_XGETTEXT xgettext REQUIRED)
+find_program(OWL_MSGMERGE msgmerge REQUIRED)
+
+set(OWL_PO ${PROJECT_SOURCE_DIR}/po)
+file(STRINGS ${OWL_PO}/LINGUAS OWL_LINGUAS REGEX "^[a-zA-Z_@]+$")
+set(OWL_LOCALE_DIR ${OWL_BUNDLE_RESOURCES}/locale)
+set(OWL_CATALOGUES)
+foreach(lang ${OWL_LINGUAS})
+  if(NOT EXISTS ${OWL_PO}/${lang}.po)
+    continue()
+  endif()
+  set(mo ${OWL_LOCALE_DIR}/${lang}/LC_MESSAGES/owlstay.mo)
+  add_custom_command(OUTPUT ${mo}
+                     COMMAND ${CMAKE_COMMAND} -E make_directory ${OWL_LOCALE_DIR}/${lang}/LC_MESSAGES
+                     COMMAND ${OWL_MSGFMT} --check -o ${mo} ${OWL_PO}/${lang}.po
+                     DEPENDS ${OWL_PO}/${lang}.po VERBATIM)
+  list(APPEND OWL_CATALOGUES ${mo})
+endforeach()
+
+# The pseudo-language: every text bracketed and a third longer, to see clipping in the pictures.
+set(OWL_PSEUDO_MO ${OWL_LOCALE_DIR}/en@pseudo/LC_MESSAGES/owlstay.mo)
+add_custom_command(OUTPUT ${OWL_PSEUDO_MO}
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${OWL_LOCALE_DIR}/en@pseudo/LC_MESSAGES
+                   COMMAND python3 ${PROJECT_SOURCE_DIR}/scripts/pseudo-po.py ${OWL_PO}/owlstay.pot
+                           ${CMAKE_BINARY_DIR}/en@pseudo.po
+                   COMMAND ${OWL_MSGFMT} --check -o ${OWL_PSEUDO_MO} ${CMAKE_BINARY_DIR}/en@pseudo.po
+                   DEPENDS ${OWL_PO}/owlstay.pot ${PROJECT_SOURCE_DIR}/scripts/pseudo-po.py VERBATIM)
+add_custom_target(owl_catalogues ALL DEPENDS ${OWL_CATALOGUES} ${OWL_PSEUDO_MO})
+
+# The desktop entry and the AppStream metainfo, their texts from the same catalogues.
+set(OWL_DATA_OUT ${CMAKE_BINARY_DIR}/data)
+set(OWL_PO_FILES)
+foreach(lang ${OWL_LINGUAS})
+  if(EXISTS ${OWL_PO}/${lang}.po)
+    list(APPEND OWL_PO_FILES ${OWL_PO}/${lang}.po)
+  endif()
+endforeach()
+add_custom_command(OUTPUT ${OWL_DATA_OUT}/app.owlstay.desktop
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${OWL_DATA_OUT}
+                   COMMAND ${OWL_MSGFMT} --desktop -d ${OWL_PO} --template ${PROJECT_SOURCE_DIR}/data/app.owlstay.desktop
+                           -o ${OWL_DATA_OUT}/app.owlstay.desktop
+                   DEPENDS ${PROJECT_SOURCE_DIR}/data/app.owlstay.desktop ${OWL_PO_FILES} VERBATIM)
+add_custom_command(OUTPUT ${OWL_DATA_OUT}/app.owlstay.metainfo.xml
+                   COMMAND ${CMAKE_COMMAND} -E make_directory ${OWL_DATA_OUT}
+                   COMMAND ${OWL_MSGFMT} --xml -d ${OWL_PO} --template ${PROJECT_SOURCE_DIR}/data/app.owlstay.metainfo.xml
+                           -o ${OWL_DATA_OUT}/app.owlstay.metainfo.xml
+                   DEPENDS ${PROJECT_SOURCE_DIR}/data/app.owlstay.metainfo.xml ${OWL_PO_FILES} VERBATIM)
+add_custom_target(owl_translated_data ALL
+                  DEPENDS ${OWL_DATA_OUT}/app.owlstay.desktop ${OWL_DATA_OUT}/app.owlstay.metainfo.xml)
+
+# Every source file may hold texts; xgettext reads them all.
+file(GLOB_RECURSE OWL_TEXT_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
+     ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
+list(SORT OWL_TEXT_SOURCES)
+list(JOIN OWL_TEXT_SOURCES "\n" OWL_TEXT_LIST)
+file(WRITE ${CMAKE_BINARY_DIR}/POTFILES "${OWL_TEXT_LIST}\n")
+
+# Extraction: the keywords are the translating calls and the text types of the copy.
+add_custom_target(pot
+  COMMAND ${OWL_XGETTEXT} --from-code=UTF-8 --language=C++ --c++ --add-comments=TRANSLATORS:
+          --keyword=tr --keyword=trn:1,2 --keyword=mark --keyword=Text --keyword=LayoutText:2
+          --package-name=Owlstay --msgid-bugs-address=https://owlstay.app --sort-by-file
+          -D ${PROJECT_SOURCE_DIR} -f ${CMAKE_BINARY_DIR}/POTFILES -o ${CMAKE_BINARY_DIR}/code.pot
+  COMMAND ${OWL_XGETTEXT} --from-code=UTF-8 -o ${CMAKE_BINARY_DIR}/data.pot
+          ${PROJECT_SOURCE_DIR}/data/app.owlstay.desktop ${PROJECT_SOURCE_DIR}/data/app.owlstay.metainfo.xml
+  COMMAND msgcat --sort-by-file -o ${OWL_PO}/owlstay.pot ${CMAKE_BINARY_DIR}/code.pot ${CMAKE_BINARY_DIR}/data.pot
+  COMMAND sh -c "for po in '${OWL_PO}'/*.po; do [ -e \"$po\" ] && ${OWL_MSGMERGE} -q -U --backup=none --no-fuzzy-matching \"$po\" '${OWL_PO}/owlstay.pot'; done; true"
+  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
