@@ -1,9 +1,9 @@
 # The catalogues: po/<lang>.po compiled into the bundle (Contents/Resources/locale), where the app,
 # the agent and the command find them wherever the bundle lives. `cmake --build --preset dev -t pot`
-# extracts po/owlstay.pot from the sources and merges it into every catalogue.
+# (scripts/catalogues.sh extract) writes po/owlstay.pot from the sources and merges it into every
+# catalogue.
 find_program(OWL_MSGFMT msgfmt REQUIRED)
 find_program(OWL_XGETTEXT xgettext REQUIRED)
-find_program(OWL_MSGMERGE msgmerge REQUIRED)
 
 set(OWL_PO ${PROJECT_SOURCE_DIR}/po)
 file(STRINGS ${OWL_PO}/LINGUAS OWL_LINGUAS REGEX "^[a-zA-Z_@]+$")
@@ -52,21 +52,6 @@ add_custom_command(OUTPUT ${OWL_DATA_OUT}/app.owlstay.metainfo.xml
 add_custom_target(owl_translated_data ALL
                   DEPENDS ${OWL_DATA_OUT}/app.owlstay.desktop ${OWL_DATA_OUT}/app.owlstay.metainfo.xml)
 
-# Every source file may hold texts; xgettext reads them all.
-file(GLOB_RECURSE OWL_TEXT_SOURCES RELATIVE ${PROJECT_SOURCE_DIR} CONFIGURE_DEPENDS
-     ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h)
-list(SORT OWL_TEXT_SOURCES)
-list(JOIN OWL_TEXT_SOURCES "\n" OWL_TEXT_LIST)
-file(WRITE ${CMAKE_BINARY_DIR}/POTFILES "${OWL_TEXT_LIST}\n")
-
-# Extraction: the keywords are the translating calls and the text types of the copy.
-add_custom_target(pot
-  COMMAND ${OWL_XGETTEXT} --from-code=UTF-8 --language=C++ --c++ --add-comments=TRANSLATORS:
-          --keyword=tr --keyword=trn:1,2 --keyword=mark --keyword=Text --keyword=LayoutText:2
-          --package-name=Owlstay --msgid-bugs-address=https://owlstay.app --sort-by-file
-          -D ${PROJECT_SOURCE_DIR} -f ${CMAKE_BINARY_DIR}/POTFILES -o ${CMAKE_BINARY_DIR}/code.pot
-  COMMAND ${OWL_XGETTEXT} --from-code=UTF-8 -o ${CMAKE_BINARY_DIR}/data.pot
-          ${PROJECT_SOURCE_DIR}/data/app.owlstay.desktop ${PROJECT_SOURCE_DIR}/data/app.owlstay.metainfo.xml
-  COMMAND msgcat --sort-by-file -o ${OWL_PO}/owlstay.pot ${CMAKE_BINARY_DIR}/code.pot ${CMAKE_BINARY_DIR}/data.pot
-  COMMAND sh -c "for po in '${OWL_PO}'/*.po; do [ -e \"$po\" ] && ${OWL_MSGMERGE} -q -U --backup=none --no-fuzzy-matching \"$po\" '${OWL_PO}/owlstay.pot'; done; true"
-  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
+# Extraction and the check share one script, so both read the sources alike.
+add_custom_target(pot COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/catalogues.sh extract ${CMAKE_BINARY_DIR}
+                  WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
