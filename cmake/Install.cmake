@@ -39,6 +39,12 @@ endforeach()
 add_custom_target(owl_gzipped ALL DEPENDS ${OWL_GZIPPED})
 install(FILES ${CMAKE_BINARY_DIR}/gz/owlstay.1.gz ${CMAKE_BINARY_DIR}/gz/owlstay-app.1.gz
         DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+foreach(lang ${OWL_LINGUAS})
+  if(EXISTS ${OWL_PO}/${lang}.po)
+    install(FILES ${CMAKE_BINARY_DIR}/man/${lang}/owlstay.1.gz ${CMAKE_BINARY_DIR}/man/${lang}/owlstay-app.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/${lang}/man1)
+  endif()
+endforeach()
 set(OWL_DOCDIR ${CMAKE_INSTALL_DATADIR}/doc/owlstay)
 install(FILES ${CMAKE_BINARY_DIR}/gz/changelog.gz DESTINATION ${OWL_DOCDIR})
 install(FILES ${OWL_DATA}/completions/owlstay.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

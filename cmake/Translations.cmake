@@ -52,6 +52,26 @@ add_custom_command(OUTPUT ${OWL_DATA_OUT}/app.owlstay.metainfo.xml
 add_custom_target(owl_translated_data ALL
                   DEPENDS ${OWL_DATA_OUT}/app.owlstay.desktop ${OWL_DATA_OUT}/app.owlstay.metainfo.xml)
 
+# The man pages in every language, from the same catalogues (po4a), compressed as Debian wants them.
+find_program(OWL_PO4A_TRANSLATE po4a-translate REQUIRED)
+set(OWL_MAN_TRANSLATED)
+foreach(lang ${OWL_LINGUAS})
+  if(NOT EXISTS ${OWL_PO}/${lang}.po)
+    continue()
+  endif()
+  foreach(page owlstay.1 owlstay-app.1)
+    set(out ${CMAKE_BINARY_DIR}/man/${lang}/${page})
+    add_custom_command(OUTPUT ${out}.gz
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/${lang}
+                       COMMAND ${OWL_PO4A_TRANSLATE} -f man -o untranslated=TH -m ${PROJECT_SOURCE_DIR}/data/man/${page}
+                               -p ${OWL_PO}/${lang}.po -l ${out} -M UTF-8 -L UTF-8 -k 0
+                       COMMAND sh -c "gzip -9nf '${out}'"
+                       DEPENDS ${PROJECT_SOURCE_DIR}/data/man/${page} ${OWL_PO}/${lang}.po VERBATIM)
+    list(APPEND OWL_MAN_TRANSLATED ${out}.gz)
+  endforeach()
+endforeach()
+add_custom_target(owl_translated_man ALL DEPENDS ${OWL_MAN_TRANSLATED})
+
 # Extraction and the check share one script, so both read the sources alike.
 add_custom_target(pot COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/catalogues.sh extract ${CMAKE_BINARY_DIR}
                   WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} VERBATIM)
