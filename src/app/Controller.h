@@ -216,7 +216,6 @@ private:
     void setTimer(std::optional<double> until, std::optional<int> hours);
     // Removes the hold files, or only those begun before writtenBefore, and forgets the holds.
     void clearHolds(std::string_view via, std::optional<double> writtenBefore = std::nullopt);
-    std::string reasonText(TurnOffReason reason) const;
     void keepActivity(bool on);
     std::optional<int> forecastPercent() const;
 
@@ -261,6 +260,7 @@ private:
     std::optional<double> awakeUntil_;
     std::optional<PickedTimer> picked_;
     std::optional<std::string> reason_;
+    std::optional<std::string> fileReason_; // the same in English, for the status file
     std::optional<std::string> awayLine_;
     std::optional<Lid> lid_;
     std::optional<Forecast> forecast_;

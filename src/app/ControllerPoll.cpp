@@ -109,6 +109,7 @@ void Controller::applyPoll(PollInputs inputs) {
         autoOffFailed_ = false;
         if (*reading) {
             reason_.reset();
+            fileReason_.reset();
         }
         turnedOffOutside = awake_ == true && !*reading;
     } else if (awake_ && !reading) {
@@ -300,7 +301,7 @@ StatusFacts Controller::statusFacts(double now) const {
     facts.offlineGuard = Prefs::offlineGuard(prefs);
     facts.screenOffOnClose = Prefs::screenOffOnClose(prefs);
     facts.holds = holds_;
-    facts.reason = reason_;
+    facts.reason = fileReason_;
     facts.timerUntil = awakeUntil_;
     facts.keepScreenOn = parts_.screen != nullptr && parts_.screen->keepingOn();
     facts.blockers = blockers_;

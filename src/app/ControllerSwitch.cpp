@@ -291,7 +291,13 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
         }
     }
     autoOffFailed_ = false;
-    reason_ = request.reason ? std::optional<std::string>(reasonText(*request.reason)) : std::nullopt;
+    reason_.reset();
+    fileReason_.reset();
+    if (request.reason) {
+        const std::string time = platform_.localTime.shortTime(platform_.clock.now());
+        reason_ = Copy::reason(*request.reason, time);
+        fileReason_ = Copy::reasonForFiles(*request.reason, time);
+    }
     awayLine_.reset();
 
     if (!saved) {
@@ -311,7 +317,8 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
         hud_.switched(true, warning);
     } else {
         // A turn-off of its own says why (the timer, a guard, the sessions' end); one by hand needs not.
-        hud_.switched(false, reason_ ? std::optional<std::string>(*reason_ + ".") : std::nullopt);
+        hud_.switched(false,
+                      reason_ ? std::optional<std::string>(Copy::shownReason(*reason_)) : std::nullopt);
     }
 
     keepScreen();
@@ -354,10 +361,6 @@ void Controller::clearHolds(std::string_view via, std::optional<double> writtenB
         log("holds cleared: " + std::string(via));
     }
     holds_.clear();
-}
-
-std::string Controller::reasonText(TurnOffReason reason) const {
-    return Copy::reason(reason, platform_.localTime.shortTime(platform_.clock.now()));
 }
 
 } // namespace owl

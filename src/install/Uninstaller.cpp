@@ -1,6 +1,5 @@
 #include "install/Uninstaller.h"
 
-#include "base/Names.h"
 #include "base/ShellQuote.h"
 #include "base/Text.h"
 #include "install/Plans.h"
@@ -73,13 +72,13 @@ bool Uninstaller::run() {
 
     std::vector<std::string> entries;
     if (found.removeRule) {
-        entries.push_back("the password rule, " + setting_.sudoers);
+        entries.push_back(Copy::removesRuleAt(setting_.sudoers));
     }
     if (!found.files.empty()) {
-        entries.push_back("the " + std::string(Names::command) + " command, " + setting_.command);
+        entries.push_back(Copy::removesCommandAt(setting_.command));
     }
     if (userCommandThere) {
-        entries.push_back("the " + std::string(Names::command) + " command, " + setting_.userCommand);
+        entries.push_back(Copy::removesCommandAt(setting_.userCommand));
     }
     if (found.loginOn) {
         entries.emplace_back(Copy::openAtLogin);

@@ -1,5 +1,6 @@
 #include "logic/Forecast.h"
 
+#include "base/Translation.h"
 #include "logic/Durations.h"
 
 namespace owl {
@@ -27,11 +28,15 @@ std::optional<std::string> forecastLine(const std::optional<Forecast>& forecast)
         return std::nullopt;
     const std::string percent = std::to_string(forecast->percent);
     if (!forecast->onBattery)
-        return "On power, " + percent + "% battery";
+        // TRANSLATORS: a line in the menu; %d is the battery level in percent.
+        return fill(tr("On power, %d%% battery"), {percent});
     if (!forecast->minutesLeft)
-        return percent + "% battery";
-    return percent + "% battery, about " + shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0) +
-           " at this rate";
+        // TRANSLATORS: a line in the menu; %d is the battery level in percent.
+        return fill(tr("%d%% battery"), {percent});
+    // TRANSLATORS: a line in the menu; %d is the battery level in percent, %s the time it lasts at the
+    // present drain, written short ("1h 35m").
+    return fill(tr("%d%% battery, about %s at this rate"),
+                {percent, shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0)});
 }
 
 } // namespace owl

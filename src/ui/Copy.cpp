@@ -12,6 +12,7 @@ namespace owl::Copy {
 
 namespace {
 
+// For the Mac's set, which is never shown here and so never translated, and for names.
 std::string join(std::initializer_list<std::string_view> pieces) {
     std::string out;
     for (auto piece : pieces) {
@@ -29,8 +30,10 @@ const std::string& batteryFloor() {
     return made;
 }
 
+constexpr auto offlineCount = static_cast<unsigned long>(Limits::offlineFor / 60);
+
 const std::string& offlineMinutes() {
-    static const std::string made = number(static_cast<long long>(Limits::offlineFor / 60));
+    static const std::string made = number(static_cast<long long>(offlineCount));
     return made;
 }
 
@@ -40,6 +43,15 @@ const std::string& perLayout(PathLayout which, Make make) {
     static const std::string made[2] = {make(PathLayout::macOS), make(PathLayout::xdg)};
     return made[which == PathLayout::macOS ? 0 : 1];
 }
+
+// The catalogue's words, or the English ones where the text goes to a file a script reads.
+struct Words {
+    bool english;
+    const char* tr(const char* text) const { return english ? text : owl::tr(text); }
+    const char* trn(const char* one, const char* many, unsigned long n) const {
+        return english ? (n == 1 ? one : many) : owl::trn(one, many, n);
+    }
+};
 
 } // namespace
 
@@ -53,22 +65,33 @@ const std::string& commandExample() {
 }
 
 std::string statusAwakeLeft(std::string_view left) {
-    return join({"Awake with the lid closed (", left, " left)"});
+    // TRANSLATORS: %s is the time left, written short ("2h 15m").
+    return fill(tr("Awake with the lid closed (%s left)"), {left});
 }
 
 const std::vector<std::pair<int, std::string>>& hourChoices() {
-    static const std::vector<std::pair<int, std::string>> made{
-        {1, "1 hour"}, {2, "2 hours"}, {4, "4 hours"}, {8, "8 hours"}};
+    static const std::vector<std::pair<int, std::string>> made = [] {
+        std::vector<std::pair<int, std::string>> choices;
+        for (const int hours : {1, 2, 4, 8}) {
+            // TRANSLATORS: a choice in the "Stay awake for" menu.
+            choices.emplace_back(
+                hours, fill(trn("%d hour", "%d hours", static_cast<unsigned long>(hours)), {number(hours)}));
+        }
+        return choices;
+    }();
     return made;
 }
 
 const std::string& batteryGuardTitle() {
-    static const std::string made = join({"Battery drops to ", batteryFloor(), "%"});
+    // TRANSLATORS: a choice under "Sleep anyway if"; %d is the battery level in percent.
+    static const std::string made = fill(tr("Battery drops to %d%%"), {batteryFloor()});
     return made;
 }
 
 const std::string& offlineGuardTitle() {
-    static const std::string made = join({"Offline for ", offlineMinutes(), " minutes"});
+    // TRANSLATORS: a choice under "Sleep anyway if".
+    static const std::string made =
+        fill(trn("Offline for %d minute", "Offline for %d minutes", offlineCount), {offlineMinutes()});
     return made;
 }
 
@@ -78,46 +101,54 @@ const std::string& appMenu() {
 }
 
 const std::string& copyCommandTitle() {
-    static const std::string made = join({"Copy “", commandExample(), "”"});
+    // TRANSLATORS: a menu item; %s is the example command it copies ("owlstay on 4h").
+    static const std::string made = fill(tr("Copy “%s”"), {commandExample()});
     return made;
 }
 
 const std::string& installCommandMenu() {
-    static const std::string made = join({"Install the ", Names::command, " command…"});
+    // TRANSLATORS: a menu item; %s is the command's name (owlstay).
+    static const std::string made = fill(tr("Install the %s command…"), {Names::command});
     return made;
 }
 
 const std::string& aboutTitle() {
-    static const std::string made = join({"About ", Names::display});
+    // TRANSLATORS: a menu item; %s is the app's name.
+    static const std::string made = fill(tr("About %s"), {Names::display});
     return made;
 }
 
 const std::string& uninstallMenu() {
-    static const std::string made = join({"Uninstall ", Names::display, "…"});
+    // TRANSLATORS: a menu item; %s is the app's name.
+    static const std::string made = fill(tr("Uninstall %s…"), {Names::display});
     return made;
 }
 
 std::string held(std::string_view subject, std::optional<std::string_view> left) {
-    std::string out = join({"Held by ", subject});
     if (left) {
-        out += join({" (", *left, " left)"});
+        // TRANSLATORS: first %s is what holds the computer awake (a session's name, or "3 sessions"),
+        // second the time left written short ("2h 15m").
+        return fill(tr("Held by %s (%s left)"), {subject, *left});
     }
-    return out;
+    // TRANSLATORS: %s is what holds the computer awake (a session's name, or "3 sessions").
+    return fill(tr("Held by %s"), {subject});
 }
 
 std::string heldSubject(std::size_t holds, std::string_view onlyName) {
     if (holds == 1) {
         return std::string(onlyName);
     }
-    return std::to_string(holds) + " sessions";
+    // TRANSLATORS: what holds the computer awake, in "Held by %s".
+    return fill(trn("%d session", "%d sessions", holds), {number(static_cast<long long>(holds))});
 }
 
 std::string alsoKeptAwakeBy(const std::vector<std::string>& programs) {
-    std::string out = "Also kept awake by: ";
+    std::string names;
     for (std::size_t i = 0; i < programs.size(); ++i) {
-        out += (i == 0 ? "" : ", ") + programs[i];
+        names += (i == 0 ? "" : ", ") + programs[i];
     }
-    return out;
+    // TRANSLATORS: %s lists other programs that block sleep, by name, separated by commas.
+    return fill(tr("Also kept awake by: %s"), {names});
 }
 
 std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft) {
@@ -134,55 +165,88 @@ std::string forecastOnPower(int percent) {
         .value_or("");
 }
 
-std::string reasonTimer(std::string_view time) {
-    return join({"Timer ended at ", time});
-}
+namespace {
 
-std::string reasonHeat(std::string_view time, PathLayout which) {
-    return join(
-        {"Went to sleep: ", which == PathLayout::macOS ? "Mac" : "notebook", " too hot (", time, ")"});
-}
-
-std::string reasonBattery(std::string_view time) {
-    return join({"Went to sleep at ", batteryFloor(), "% battery (", time, ")"});
-}
-
-std::string reasonUnplugged(std::string_view time) {
-    return join({"Went to sleep: unplugged (", time, ")"});
-}
-
-std::string reasonOffline(std::string_view time) {
-    return join({"Went to sleep: offline for ", offlineMinutes(), " minutes (", time, ")"});
-}
-
-std::string reasonSessions(std::string_view time) {
-    return join({"All sessions done (", time, ")"});
-}
-
-std::string reason(TurnOffReason reason, std::string_view time, PathLayout which) {
+// In the status file the reason stays English; the menu and the notices show it translated.
+std::string reasonIn(Words words, TurnOffReason reason, std::string_view time, PathLayout which) {
     switch (reason) {
     case TurnOffReason::timer:
-        return reasonTimer(time);
+        // TRANSLATORS: why the computer slept again; %s is the time of day.
+        return fill(words.tr("Timer ended at %s"), {time});
     case TurnOffReason::heat:
-        return reasonHeat(time, which);
+        if (which == PathLayout::macOS) {
+            return join({"Went to sleep: Mac too hot (", time, ")"});
+        }
+        // TRANSLATORS: why the computer slept again; %s is the time of day.
+        return fill(words.tr("Went to sleep: notebook too hot (%s)"), {time});
     case TurnOffReason::battery:
-        return reasonBattery(time);
+        // TRANSLATORS: why the computer slept again; %d is the battery level in percent, %s the time of
+        // day.
+        return fill(words.tr("Went to sleep at %d%% battery (%s)"), {batteryFloor(), time});
     case TurnOffReason::unplugged:
-        return reasonUnplugged(time);
+        // TRANSLATORS: why the computer slept again; %s is the time of day.
+        return fill(words.tr("Went to sleep: unplugged (%s)"), {time});
     case TurnOffReason::offline:
-        return reasonOffline(time);
+        // TRANSLATORS: why the computer slept again; %s is the time of day.
+        return fill(words.trn("Went to sleep: offline for %d minute (%s)",
+                              "Went to sleep: offline for %d minutes (%s)", offlineCount),
+                    {offlineMinutes(), time});
     case TurnOffReason::sessions:
         break;
     }
-    return reasonSessions(time);
+    // TRANSLATORS: why the computer slept again: the sessions that held it awake ended; %s is the time
+    // of day.
+    return fill(words.tr("All sessions done (%s)"), {time});
+}
+
+} // namespace
+
+std::string reasonTimer(std::string_view time) {
+    return reasonIn(Words{false}, TurnOffReason::timer, time, layout());
+}
+
+std::string reasonHeat(std::string_view time, PathLayout which) {
+    return reasonIn(Words{false}, TurnOffReason::heat, time, which);
+}
+
+std::string reasonBattery(std::string_view time) {
+    return reasonIn(Words{false}, TurnOffReason::battery, time, layout());
+}
+
+std::string reasonUnplugged(std::string_view time) {
+    return reasonIn(Words{false}, TurnOffReason::unplugged, time, layout());
+}
+
+std::string reasonOffline(std::string_view time) {
+    return reasonIn(Words{false}, TurnOffReason::offline, time, layout());
+}
+
+std::string reasonSessions(std::string_view time) {
+    return reasonIn(Words{false}, TurnOffReason::sessions, time, layout());
+}
+
+std::string reason(TurnOffReason reason, std::string_view time, PathLayout which) {
+    return reasonIn(Words{false}, reason, time, which);
+}
+
+std::string reasonForFiles(TurnOffReason reason, std::string_view time, PathLayout which) {
+    return reasonIn(Words{true}, reason, time, which);
+}
+
+std::string shownReason(std::string_view reason) {
+    // TRANSLATORS: why the computer slept again, made a sentence in a notice; %s is the reason
+    // ("Timer ended at 9:41").
+    return fill(tr("%s."), {reason});
 }
 
 std::string batteryWillSleep(int percent) {
-    return join({"Battery ", number(percent), "%. It sleeps at ", batteryFloor(), "%."});
+    // TRANSLATORS: the first %d is the battery level now, the second where it sleeps, in percent.
+    return fill(tr("Battery %d%%. It sleeps at %d%%."), {number(percent), batteryFloor()});
 }
 
 std::string batteryWontSleep(int percent) {
-    return join({"Battery ", number(percent), "%. Sleeping at ", batteryFloor(), "% is turned off."});
+    // TRANSLATORS: the first %d is the battery level now, the second where it would sleep, in percent.
+    return fill(tr("Battery %d%%. Sleeping at %d%% is turned off."), {number(percent), batteryFloor()});
 }
 
 std::string adminSwitchFailed(std::string_view why) {
@@ -191,7 +255,7 @@ std::string adminSwitchFailed(std::string_view why) {
         line.pop_back();
     }
     if (line.empty()) {
-        return "Owlstay couldn’t switch. The log says why.";
+        return tr("Owlstay couldn’t switch. The log says why.");
     }
     constexpr std::size_t longest = 90;
     if (line.size() > longest) {
@@ -199,48 +263,64 @@ std::string adminSwitchFailed(std::string_view why) {
         while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) {
             --cut; // never inside a character
         }
-        return join({"Owlstay couldn’t switch: ", line.substr(0, cut), "…"});
+        // TRANSLATORS: %s is the start of the system's reason, cut short.
+        return fill(tr("Owlstay couldn’t switch: %s…"), {line.substr(0, cut)});
     }
-    return join({"Owlstay couldn’t switch: ", line, "."});
+    // TRANSLATORS: %s is the system's reason.
+    return fill(tr("Owlstay couldn’t switch: %s."), {line});
 }
 
 std::string refusedBattery(int percent) {
-    return join({"Battery ", number(percent), "%. Plug in to stay awake."});
+    // TRANSLATORS: %d is the battery level in percent.
+    return fill(tr("Battery %d%%. Plug in to stay awake."), {number(percent)});
 }
 
 const std::string& refusedOffline() {
-    static const std::string made =
-        join({"Offline for ", offlineMinutes(),
-              " minutes, and you asked it to sleep then. Reconnect to stay awake."});
+    static const std::string made = fill(
+        trn("Offline for %d minute, and you asked it to sleep then. Reconnect to stay awake.",
+            "Offline for %d minutes, and you asked it to sleep then. Reconnect to stay awake.", offlineCount),
+        {offlineMinutes()});
     return made;
 }
 
 const std::string& copiedTitle() {
-    static const std::string made = join({"Copied “", commandExample(), "”"});
+    // TRANSLATORS: %s is the example command just copied ("owlstay on 4h").
+    static const std::string made = fill(tr("Copied “%s”"), {commandExample()});
     return made;
 }
 
 const std::string& livesHere() {
-    static const std::string made = join({Names::display, " lives here"});
+    // TRANSLATORS: a notice pointing at the tray icon; %s is the app's name.
+    static const std::string made = fill(tr("%s lives here"), {Names::display});
     return made;
 }
 
 std::string livesHereMessage(bool hotkeyWorks, PathLayout which) {
-    return hotkeyWorks ? join({"Click it, or press ", hotkey.in(which), "."}) : "Click it to open the menu.";
+    // TRANSLATORS: %s is the hot key (Ctrl+Alt+Super+L).
+    return hotkeyWorks ? fill(tr("Click it, or press %s."), {hotkey.in(which)})
+                       : std::string(tr("Click it to open the menu."));
 }
 
 const std::string& isRunning() {
-    static const std::string made = join({Names::display, " is running"});
+    // TRANSLATORS: %s is the app's name.
+    static const std::string made = fill(tr("%s is running"), {Names::display});
     return made;
 }
 
 std::string hiddenMessage(bool hotkeyWorks, PathLayout which) {
     if (which == PathLayout::xdg) {
         // On a Linux desktop a hidden icon means no tray host at all.
-        return join({"This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension. ",
-                     hotkeyWorks ? join({hotkey.in(which), " still works, and starting "})
-                                 : std::string("Until then, starting "),
-                     Names::display, " again opens its menu."});
+        if (hotkeyWorks) {
+            // TRANSLATORS: the first %s is the hot key (Ctrl+Alt+Super+L), the second the app's name.
+            return fill(
+                tr("This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension. %s "
+                   "still works, and starting %s again opens its menu."),
+                {hotkey.xdg, Names::display});
+        }
+        // TRANSLATORS: %s is the app's name.
+        return fill(tr("This desktop shows no tray icons. On GNOME, turn on the AppIndicator extension. "
+                       "Until then, starting %s again opens its menu."),
+                    {Names::display});
     }
     if (hotkeyWorks) {
         return join({"macOS is hiding its icon, usually because the menu bar is full. ", hotkey.macOS,
@@ -251,16 +331,23 @@ std::string hiddenMessage(bool hotkeyWorks, PathLayout which) {
 
 const std::string& inMenuBar(PathLayout which) {
     return perLayout(which, [](PathLayout each) {
-        return join(
-            {Names::display, each == PathLayout::macOS ? " is in your menu bar" : " is in your tray"});
+        if (each == PathLayout::macOS) {
+            return join({Names::display, " is in your menu bar"});
+        }
+        // TRANSLATORS: %s is the app's name.
+        return fill(tr("%s is in your tray"), {Names::display});
     });
 }
 
 std::string unknownMessage(bool hotkeyWorks, PathLayout which) {
     if (which == PathLayout::xdg) {
-        return join({"Don’t see it? The panel may keep tray icons behind an arrow. ",
-                     hotkeyWorks ? join({hotkey.xdg, " still works."})
-                                 : std::string("Starting it again opens its menu.")});
+        if (hotkeyWorks) {
+            // TRANSLATORS: %s is the hot key (Ctrl+Alt+Super+L).
+            return fill(tr("Don’t see it? The panel may keep tray icons behind an arrow. %s still works."),
+                        {hotkey.xdg});
+        }
+        return tr("Don’t see it? The panel may keep tray icons behind an arrow. Starting it again opens its "
+                  "menu.");
     }
     return join(
         {"Don’t see it? The menu bar may be full. ",
@@ -268,173 +355,236 @@ std::string unknownMessage(bool hotkeyWorks, PathLayout which) {
 }
 
 std::string noTrayMessage(bool hotkeyWorks) {
-    return join({Names::display,
-                 " is running, but this desktop shows no tray icons. On GNOME, turn on the AppIndicator "
-                 "extension; elsewhere, add a system tray to the panel. Meanwhile, starting ",
-                 Names::display, " again opens its menu",
-                 hotkeyWorks ? join({", and ", hotkey.xdg, " switches it."}) : std::string(".")});
+    if (hotkeyWorks) {
+        // TRANSLATORS: the first and second %s are the app's name, the third the hot key
+        // (Ctrl+Alt+Super+L).
+        return fill(
+            tr("%s is running, but this desktop shows no tray icons. On GNOME, turn on the "
+               "AppIndicator extension; elsewhere, add a system tray to the panel. Meanwhile, starting "
+               "%s again opens its menu, and %s switches it."),
+            {Names::display, Names::display, hotkey.xdg});
+    }
+    // TRANSLATORS: both %s are the app's name.
+    return fill(tr("%s is running, but this desktop shows no tray icons. On GNOME, turn on the AppIndicator "
+                   "extension; elsewhere, add a system tray to the panel. Meanwhile, starting %s again opens "
+                   "its menu."),
+                {Names::display, Names::display});
 }
 
 const std::string& installsWhenOff() {
-    static const std::string made = join({"It installs once ", Names::display, " is off."});
+    // TRANSLATORS: about an update; %s is the app's name.
+    static const std::string made = fill(tr("It installs once %s is off."), {Names::display});
     return made;
 }
 
 std::string stillAwake(std::string_view duration) {
-    return join({"Awake ", duration, " with the lid closed. Still awake."});
+    // TRANSLATORS: %s is how long it was awake, written short ("2h 15m").
+    return fill(tr("Awake %s with the lid closed. Still awake."), {duration});
 }
 
 std::string lidClosedReason(std::string_view duration, std::string_view reason) {
-    return join({"Lid closed ", duration, ". ", reason, "."});
+    // TRANSLATORS: the first %s is how long the lid was closed ("2h 15m"), the second why the computer
+    // slept again ("Timer ended at 9:41").
+    return fill(tr("Lid closed %s. %s."), {duration, reason});
 }
 
 std::string awayBattery(std::string_view duration, int from, int to) {
-    return join({"Lid closed ", duration, ", battery ", number(from), "% to ", number(to), "%"});
+    // TRANSLATORS: %s is how long the lid was closed ("2h 15m"); the %d are the battery levels before
+    // and after, in percent.
+    return fill(tr("Lid closed %s, battery %d%% to %d%%"), {duration, number(from), number(to)});
 }
 
 std::string awayOnPower(std::string_view duration) {
-    return join({"Lid closed ", duration, ", on power"});
+    // TRANSLATORS: %s is how long the lid was closed ("2h 15m").
+    return fill(tr("Lid closed %s, on power"), {duration});
 }
 
 const std::string& credits() {
-    static const std::string made = join({"Made by ", Names::maker, ". ", Names::site});
+    // TRANSLATORS: in the About window; the first %s is the maker's name, the second the web site.
+    static const std::string made = fill(tr("Made by %s. %s"), {Names::maker, Names::site});
     return made;
 }
 
 const std::string& finishSettingUp() {
-    static const std::string made = join({"Finish setting up ", Names::display});
+    // TRANSLATORS: the setup window's title; %s is the app's name.
+    static const std::string made = fill(tr("Finish setting up %s"), {Names::display});
     return made;
 }
 
 const std::string& setupIntro(PathLayout which) {
     return perLayout(which, [](PathLayout each) {
-        const bool mac = each == PathLayout::macOS;
-        return join({mac ? "macOS asks" : "The system asks", " for your password once. After that, ",
-                     Names::display, mac ? " keeps your Mac awake" : " keeps this computer awake",
-                     ", and lets it sleep again, ",
-                     "without asking. Timers and low-battery sleep need this when the lid is closed."});
+        if (each == PathLayout::macOS) {
+            return join({"macOS asks for your password once. After that, ", Names::display,
+                         " keeps your Mac awake, and lets it sleep again, without asking. Timers and "
+                         "low-battery sleep need this when the lid is closed."});
+        }
+        // TRANSLATORS: %s is the app's name.
+        return fill(tr("The system asks for your password once. After that, %s keeps this computer awake, "
+                       "and lets it sleep again, without asking. Timers and low-battery sleep need this when "
+                       "the lid is closed."),
+                    {Names::display});
     });
 }
 
 const std::string& installCommandBox() {
-    static const std::string made = join({"Install the `", Names::command, "` command for your agents"});
+    // TRANSLATORS: a check box; %s is the command's name. Text between backticks shows as code.
+    static const std::string made = fill(tr("Install the `%s` command for your agents"), {Names::command});
     return made;
 }
 
 const std::string& openAtLoginNeedsApplications() {
-    static const std::string made = join({"Open at login (needs ", Names::display, " in Applications)"});
+    // TRANSLATORS: a check box; %s is the app's name.
+    static const std::string made = fill(tr("Open at login (needs %s in Applications)"), {Names::display});
     return made;
 }
 
 const std::string& livesInMenuBar(PathLayout which) {
     return perLayout(which, [](PathLayout each) {
-        return join({Names::display,
-                     each == PathLayout::macOS ? " lives in your menu bar." : " lives in your tray."});
+        if (each == PathLayout::macOS) {
+            return join({Names::display, " lives in your menu bar."});
+        }
+        // TRANSLATORS: %s is the app's name.
+        return fill(tr("%s lives in your tray."), {Names::display});
     });
 }
 
 const std::string& pressOrClick(PathLayout which) {
     return perLayout(which, [](PathLayout each) {
-        return join({"Press ", hotkey.in(each),
-                     " or click the moon. While the sun is up, closing the lid won’t put ",
-                     each == PathLayout::macOS ? "your Mac" : "your notebook", " to sleep."});
+        if (each == PathLayout::macOS) {
+            return join({"Press ", hotkey.macOS,
+                         " or click the moon. While the sun is up, closing the lid won’t put your Mac to "
+                         "sleep."});
+        }
+        // TRANSLATORS: %s is the hot key (Ctrl+Alt+Super+L); the moon and the sun are the tray icon's
+        // two looks.
+        return fill(tr("Press %s or click the moon. While the sun is up, closing the lid won’t put your "
+                       "notebook to sleep."),
+                    {hotkey.xdg});
     });
 }
 
 const std::string& ownPackagedIntro() {
-    static const std::string made = join(
-        {"This computer lets ", Names::display,
-         " keep it awake, also with the lid closed, without a password, and the ", Names::command,
-         " command is ready in your terminals. All that is left is opening ", Names::display, " at login."});
+    // TRANSLATORS: the first and third %s are the app's name, the second the command's name.
+    static const std::string made =
+        fill(tr("This computer lets %s keep it awake, also with the lid closed, without a password, and the "
+                "%s command is ready in your terminals. All that is left is opening %s at login."),
+             {Names::display, Names::command, Names::display});
     return made;
 }
 
 const std::string& ownSetupIntro() {
+    // TRANSLATORS: both %s are the app's name.
     static const std::string made =
-        join({"This computer lets ", Names::display,
-              " keep it awake, also with the lid closed, without a password. Setup only puts the command "
-              "where your terminals find it and opens ",
-              Names::display, " at login."});
+        fill(tr("This computer lets %s keep it awake, also with the lid closed, without a password. Setup "
+                "only puts the command where your terminals find it and opens %s at login."),
+             {Names::display, Names::display});
     return made;
 }
 
 const std::string& installOwnCommandBox() {
+    // TRANSLATORS: a check box; %s is the command's name. Text between backticks shows as code.
     static const std::string made =
-        join({"Install the `", Names::command, "` command for your agents (in `~/.local/bin`)"});
+        fill(tr("Install the `%s` command for your agents (in `~/.local/bin`)"), {Names::command});
     return made;
 }
 
 std::string commandInstalledAt(std::string_view path) {
-    return join({"The `", Names::command, "` command is in `", path, "`."});
+    // TRANSLATORS: the first %s is the command's name, the second where it is. Text between backticks
+    // shows as code.
+    return fill(tr("The `%s` command is in `%s`."), {Names::command, path});
 }
 
 std::string setupFailed(std::string_view detail) {
-    return join({"Setup didn’t finish: ", detail});
+    // TRANSLATORS: %s is the system's reason.
+    return fill(tr("Setup didn’t finish: %s"), {detail});
 }
 
 const std::string& updateCommandTitle() {
-    static const std::string made = join({"Update the ", Names::command, " command"});
+    // TRANSLATORS: %s is the command's name.
+    static const std::string made = fill(tr("Update the %s command"), {Names::command});
     return made;
 }
 
 const std::string& installCommandTitle() {
-    static const std::string made = join({"Install the ", Names::command, " command"});
+    // TRANSLATORS: %s is the command's name.
+    static const std::string made = fill(tr("Install the %s command"), {Names::command});
     return made;
 }
 
 const std::string& commandReady() {
-    static const std::string made = join({"The ", Names::command, " command is ready."});
+    // TRANSLATORS: %s is the command's name.
+    static const std::string made = fill(tr("The %s command is ready."), {Names::command});
     return made;
 }
 
 const std::string& moveTitle() {
-    static const std::string made = join({"Move ", Names::display, " to your Applications folder?"});
+    // TRANSLATORS: %s is the app's name.
+    static const std::string made = fill(tr("Move %s to your Applications folder?"), {Names::display});
     return made;
 }
 
 const std::string& copyTitle() {
-    static const std::string made = join({"Copy ", Names::display, " to your Applications folder?"});
+    // TRANSLATORS: %s is the app's name.
+    static const std::string made = fill(tr("Copy %s to your Applications folder?"), {Names::display});
     return made;
 }
 
 std::string updateTitle(std::string_view version) {
-    return join({"Update ", Names::display, " to ", version, "?"});
+    // TRANSLATORS: the first %s is the app's name, the second a version number.
+    return fill(tr("Update %s to %s?"), {Names::display, version});
 }
 
 std::string updateMessage(std::string_view version) {
-    return join({"Your Applications folder has version ", version, ". That copy goes to the Trash."});
+    // TRANSLATORS: %s is a version number.
+    return fill(tr("Your Applications folder has version %s. That copy goes to the Trash."), {version});
 }
 
 std::string moveFailed(std::string_view detail) {
-    return join({"Couldn’t move it: ", detail, " You can drag it to Applications yourself."});
+    // TRANSLATORS: %s is the system's reason, a sentence of its own.
+    return fill(tr("Couldn’t move it: %s You can drag it to Applications yourself."), {detail});
 }
 
 const std::string& uninstallTitle() {
-    static const std::string made = join({"Uninstall ", Names::display, "?"});
+    // TRANSLATORS: %s is the app's name.
+    static const std::string made = fill(tr("Uninstall %s?"), {Names::display});
     return made;
 }
 
+std::string removesRuleAt(std::string_view path) {
+    // TRANSLATORS: a line in the list of what Uninstall removes; %s is the rule's file.
+    return fill(tr("the password rule, %s"), {path});
+}
+
+std::string removesCommandAt(std::string_view path) {
+    // TRANSLATORS: a line in the list of what Uninstall removes; the first %s is the command's name,
+    // the second its file.
+    return fill(tr("the %s command, %s"), {Names::command, path});
+}
+
 const std::string& removesRule() {
-    static const std::string made = join({"the password rule, ", Paths::sudoers()});
+    static const std::string made = removesRuleAt(Paths::sudoers());
     return made;
 }
 
 const std::string& removesCommand() {
-    static const std::string made = join({"the ", Names::command, " command, ", Paths::command()});
+    static const std::string made = removesCommandAt(Paths::command());
     return made;
 }
 
 const std::string& removesSettings() {
-    static const std::string made = join({Names::display, "’s settings"});
+    // TRANSLATORS: a line in the list of what Uninstall removes; %s is the app's name.
+    static const std::string made = fill(tr("%s’s settings"), {Names::display});
     return made;
 }
 
 std::string uninstallFailed(std::string_view detail) {
-    return join({"Couldn’t uninstall: ", detail});
+    // TRANSLATORS: %s is the system's reason.
+    return fill(tr("Couldn’t uninstall: %s"), {detail});
 }
 
 std::string aboutVersion(std::string_view version) {
-    return join({"Version ", version});
+    // TRANSLATORS: %s is a version number.
+    return fill(tr("Version %s"), {version});
 }
 
 namespace {
@@ -445,25 +595,37 @@ std::string_view programName(std::string_view program) {
 
 std::string appHelp(std::string_view program, PathLayout which) {
     const std::string& body = perLayout(which, [](PathLayout each) {
-        const bool mac = each == PathLayout::macOS;
-        return join(
-            {Names::display,
-             mac ? " keeps your Mac awake with the lid closed and lives in the menu bar. It is usually "
-                   "started from the Applications folder or at login."
-                 : " keeps this computer awake with the lid closed and lives in the tray. It is usually "
-                   "started from the desktop’s application menu or at login.",
-             "\nStarting it again while it runs points to the running one.\n\n"
-             "  --setup     open the setup window: the password rule, the ",
-             Names::command,
-             " command,\n              open at login\n"
-             "  --reveal    point to the icon once it has started\n"
-             "  --help      show this text and exit\n"
-             "  --version   show the version and exit\n\n"
-             "Terminals and coding agents keep it awake through the ",
-             Names::command, " command (", Names::command, " --help).\n"});
+        const std::string about =
+            each == PathLayout::macOS
+                ? join({Names::display,
+                        " keeps your Mac awake with the lid closed and lives in the menu bar. It "
+                        "is usually started from the Applications folder or at login.\nStarting "
+                        "it again while it runs points to the running one."})
+                // TRANSLATORS: the app's --help text; %s is the app's name.
+                : fill(tr("%s keeps this computer awake with the lid closed and lives in the tray. It is "
+                          "usually started from the desktop’s application menu or at login.\nStarting it "
+                          "again "
+                          "while it runs points to the running one."),
+                       {Names::display});
+        // TRANSLATORS: the app's --help text: keep the option names as they are and the descriptions
+        // lined up under each other. %s is the command's name.
+        const std::string options = fill(tr("  --setup     open the setup window: the password rule, the %s "
+                                            "command,\n              open at login\n"
+                                            "  --reveal    point to the icon once it has started\n"
+                                            "  --help      show this text and exit\n"
+                                            "  --version   show the version and exit"),
+                                         {Names::command});
+        // TRANSLATORS: the app's --help text; each %s is the command's name.
+        const std::string command =
+            fill(tr("Terminals and coding agents keep it awake through the %s command (%s --help)."),
+                 {Names::command, Names::command});
+        return join({about, "\n\n", options, "\n\n", command, "\n"});
     });
     const std::string_view name = programName(program);
-    return join({"Usage: ", name, " [--setup] [--reveal]\n       ", name, " --help | --version\n\n", body});
+    // TRANSLATORS: the app's --help text: keep the options as they are. Both %s are the program's name;
+    // the second line's start lines up with the first's.
+    return join({fill(tr("Usage: %s [--setup] [--reveal]\n       %s --help | --version"), {name, name}),
+                 "\n\n", body});
 }
 
 const std::string& appVersionLine() {
@@ -473,7 +635,8 @@ const std::string& appVersionLine() {
 
 std::string unknownOption(std::string_view argument, std::string_view program) {
     const std::string_view name = programName(program);
-    return join({name, ": unknown option “", argument, "” (", name, " --help lists the options)\n"});
+    // TRANSLATORS: the first and third %s are the program's name, the second the option it was given.
+    return fill(tr("%s: unknown option “%s” (%s --help lists the options)"), {name, argument, name}) + "\n";
 }
 
 std::string keyText(bool control, bool option, bool command, std::string_view key, PathLayout which) {

@@ -13,9 +13,10 @@
 
 namespace owl {
 
-// Every sentence, title and label the user reads. Constants are plain texts; builders join them with
-// the caller's values (whole numbers in plain digits, durations already written short, times of day
-// already localized). Builders that depend only on fixed names are made once and kept.
+// Every sentence, title and label the user reads. Constants are plain texts; builders fill a whole
+// translated sentence with the caller's values (whole numbers in plain digits, durations already
+// written short, times of day already localized), counts in the language's plural form. Builders that
+// depend only on fixed names are made once and kept.
 namespace Copy {
 
 // The text set follows the layout the paths use: the macOS layout speaks of the Mac, its menu bar and
@@ -100,11 +101,11 @@ inline constexpr auto checkForUpdatesTitle = Text("Check for updates…");
 inline constexpr auto autoUpdatesTitle = Text("Check for updates automatically");
 const std::string& uninstallMenu();
 inline constexpr auto quitTitle = Text("Quit");
-// "Held by " + subject, with the time left when there is one.
+// "Held by" the subject, with the time left when there is one.
 std::string held(std::string_view subject, std::optional<std::string_view> left);
-// The subject of held: the only hold's name, or the count of holds and " sessions".
+// The subject of held: the only hold's name, or the count of holds as sessions.
 std::string heldSubject(std::size_t holds, std::string_view onlyName);
-// "Also kept awake by: " and the other programs that block sleep, by name.
+// "Also kept awake by:" and the other programs that block sleep, by name.
 std::string alsoKeptAwakeBy(const std::vector<std::string>& programs);
 // The battery lines; the forecast line of the decision logic writes them, these name each case.
 std::string forecastOnBatteryLeft(int percent, std::int64_t minutesLeft);
@@ -120,6 +121,10 @@ std::string reasonOffline(std::string_view time);
 std::string reasonSessions(std::string_view time);
 // The text for reason, made at time.
 std::string reason(TurnOffReason reason, std::string_view time, PathLayout which = layout());
+// The same in English, for the status file scripts read.
+std::string reasonForFiles(TurnOffReason reason, std::string_view time, PathLayout which = layout());
+// A reason as the sentence a notice shows.
+std::string shownReason(std::string_view reason);
 
 // Notices.
 inline constexpr auto onTitle = Text("Awake with the lid closed");
@@ -267,6 +272,9 @@ inline constexpr auto uninstallTurnsOff = Text("Lid sleep goes back to normal, t
 inline constexpr auto uninstallRemoves = Text("This is removed:");
 const std::string& removesRule();
 const std::string& removesCommand();
+// The same lines for the rule and the command where they are found.
+std::string removesRuleAt(std::string_view path);
+std::string removesCommandAt(std::string_view path);
 const std::string& removesSettings();
 inline constexpr auto removesApp = Text("the app, to the Trash");
 inline constexpr auto passwordOnce =

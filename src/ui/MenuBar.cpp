@@ -151,7 +151,10 @@ void MenuBar::refreshChoices() {
         }
         const RuleChoice& rule = choices.rules[i];
         ruleIds_.push_back(rule.id);
-        item.title = escapedControls(rule.title) + (rule.holding ? "  (holding now)" : "");
+        // TRANSLATORS: a rule in the menu that holds the computer awake now; %s is the rule ("while
+        // rsync runs").
+        item.title = rule.holding ? fill(tr("%s  (holding now)"), {escapedControls(rule.title)})
+                                  : escapedControls(rule.title);
         item.on = rule.enabled;
     }
     noRulesLine_->hidden = !choices.rules.empty();
@@ -312,7 +315,8 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
     const Hold& first = holds.front();
     std::string name = first.why ? first.name + " — " + *first.why : first.name;
     if (first.rule) {
-        name = "rule: " + name; // "Held by rule: while rsync runs"
+        // TRANSLATORS: what holds the computer awake, in "Held by %s": a rule ("while rsync runs").
+        name = fill(tr("rule: %s"), {name});
     }
     return Copy::held(Copy::heldSubject(holds.size(), escapedControls(name)),
                       left ? std::optional<std::string_view>(*left) : std::nullopt);
