@@ -2,6 +2,7 @@
 #include "agent/JsonMember.h"
 
 #include "agent/HoldText.h"
+#include "base/Translation.h"
 #include "logic/HoldJson.h"
 
 namespace owl {
@@ -60,7 +61,9 @@ std::string holdNames(const json& status) {
     }
     for (const json& element : *holds) {
         if (const auto hold = holdFromJson(element)) {
-            appendListed(names, shownHold(*hold) + (numberAt(element, "released") ? " (released)" : ""));
+            // TRANSLATORS: a hold's name (%s) that was let go and still counts for its quiet time.
+            appendListed(names, numberAt(element, "released") ? fill(tr("%s (released)"), {shownHold(*hold)})
+                                                              : shownHold(*hold));
         }
     }
     return names;
@@ -88,62 +91,80 @@ std::string blockerNames(const json& status) {
 std::string batteryText(const json& battery) {
     const std::string percent = rawText(battery, "percent") + "%";
     if (!isTrue(battery, "on_battery")) {
-        return "; on power, " + percent + (isTrue(battery, "charging") ? " charging" : "");
+        // TRANSLATORS: %s is the battery's charge, like "80%".
+        return isTrue(battery, "charging") ? fill(tr("on power, %s charging"), {percent})
+                                           // TRANSLATORS: %s is the battery's charge, like "80%".
+                                           : fill(tr("on power, %s"), {percent});
     }
-    std::string text = "; on battery, " + percent;
     if (const json* minutes = numberAt(battery, "minutes_left")) {
-        text += ", about " + shortDuration(minutes->get<double>() * 60) + " left";
+        // TRANSLATORS: %1$s is the battery's charge, like "80%", %2$s the time it lasts, like "2h 5m".
+        return fill(tr("on battery, %1$s, about %2$s left"),
+                    {percent, shownDuration(minutes->get<double>() * 60)});
     }
-    return text;
+    // TRANSLATORS: %s is the battery's charge, like "80%".
+    return fill(tr("on battery, %s"), {percent});
 }
 
 } // namespace
 
 std::string statusLine(const json& status, const LocalClock& clock, double staleAfter) {
     const bool awake = isTrue(status, "awake");
+    // Each part after the first is a clause of its own, set off by "; ".
     std::string line;
     if (awake) {
-        line = "Awake";
         if (const json* until = numberAt(status, "until")) {
-            line += " until " + timeOfDay(until->get<double>(), clock);
+            const std::string at = timeOfDay(until->get<double>(), clock);
             if (const auto left = textAt(status, "left")) {
-                line += " (" + *left + " left)";
+                // TRANSLATORS: %1$s is a time of day ("18:30" or "Thu 09:30"), %2$s the time left ("2h 5m").
+                line = fill(tr("Awake until %1$s (%2$s left)"), {at, shownDuration(*left)});
+            } else {
+                // TRANSLATORS: %s is a time of day ("18:30" or "Thu 09:30").
+                line = fill(tr("Awake until %s"), {at});
             }
         } else {
-            line += ", no end set";
+            line = tr("Awake, no end set");
         }
         if (const auto via = textAt(status, "via")) {
-            line += ", via " + *via;
+            // TRANSLATORS: how long the machine stays awake (%1$s), then what switched it on (%2$s),
+            // like "cli" or "menu".
+            line = fill(tr("%1$s, via %2$s"), {line, *via});
         }
     } else if (isFalse(status, "awake")) {
-        line = "Sleeping normally";
+        line = tr("Sleeping normally");
     } else {
-        line = "Sleep setting unknown";
+        line = tr("Sleep setting unknown");
     }
+    const auto clause = [&line](const std::string& text) { line += "; " + text; };
     if (const std::string names = holdNames(status); !names.empty()) {
-        line += "; held by " + names;
+        // TRANSLATORS: %s lists the holds' names, separated by commas.
+        clause(fill(tr("held by %s"), {names}));
     }
     if (awake && isTrue(status, "keep_screen_on")) {
-        line += "; screen kept on";
+        clause(tr("screen kept on"));
     }
     if (const std::string names = blockerNames(status); !names.empty()) {
-        line += "; also kept awake by " + names;
+        // TRANSLATORS: %s lists other programs that block sleep, separated by commas.
+        clause(fill(tr("also kept awake by %s"), {names}));
     }
     if (const json* battery = member(status, "battery"); battery != nullptr && battery->is_object()) {
-        line += batteryText(*battery);
+        clause(batteryText(*battery));
     }
     if (!awake) {
         if (const auto reason = textAt(status, "last_reason")) {
-            line += "; last: " + *reason;
+            // TRANSLATORS: %s is why the machine was last let sleep, as the app wrote it.
+            clause(fill(tr("last: %s"), {*reason}));
         }
     }
     const json* at = numberAt(status, "at");
     if (isFalse(status, "app_running")) {
-        line += " (Owlstay is not running)";
+        // TRANSLATORS: %s is the status line, followed by a note.
+        line = fill(tr("%s (Owlstay is not running)"), {line});
     } else if (at == nullptr) {
-        line += " (the status file has no time)";
+        // TRANSLATORS: %s is the status line, followed by a note.
+        line = fill(tr("%s (the status file has no time)"), {line});
     } else if (const double age = static_cast<double>(clock.now) - at->get<double>(); age > staleAfter) {
-        line += " (as of " + shortDuration(age) + " ago: Owlstay may not be running)";
+        // TRANSLATORS: %1$s is the status line, %2$s how old it is, like "10m".
+        line = fill(tr("%1$s (as of %2$s ago: Owlstay may not be running)"), {line, shownDuration(age)});
     }
     return line;
 }
@@ -157,7 +178,7 @@ std::string appState(const std::optional<json>& status, const LocalClock& clock,
         return "stopped";
     }
     if (const double age = static_cast<double>(clock.now) - at->get<double>(); age > staleAfter) {
-        return shortDuration(age);
+        return shownDuration(age);
     }
     return isTrue(*status, "awake") ? "" : "asleep";
 }

@@ -16,7 +16,7 @@ std::string statusLine(const nlohmann::json& status, const LocalClock& clock, do
 
 // How the app looks from its status document: "" while it keeps the machine awake and looks alive,
 // else "none" (no document, or one without a numeric "at"), "stopped", "asleep", or how long the
-// document has gone without an update (shortDuration) once that is over staleAfter seconds.
+// document has gone without an update (shownDuration, for people) once that is over staleAfter seconds.
 std::string appState(const std::optional<nlohmann::json>& status, const LocalClock& clock, double staleAfter);
 
 } // namespace owl

@@ -50,10 +50,13 @@ MenuState Controller::menuState() const {
     state.autoUpdates = autoUpdates_;
     state.hotkeyRegistered = hotkey_.isRegistered();
     if (blockers_) {
+        // Only a blocking lock keeps the machine awake; a delay lock (UPower's "Pause device polling")
+        // merely holds sleep back for a moment.
         for (const Inhibitor& other : *blockers_) {
-            if (other.what.find("sleep") != std::string::npos &&
-                std::find(state.blockers.begin(), state.blockers.end(), other.who) == state.blockers.end()) {
-                state.blockers.push_back(escapedControls(other.who));
+            const std::string who = escapedControls(other.who);
+            if (other.what.find("sleep") != std::string::npos && other.mode != "delay" &&
+                std::find(state.blockers.begin(), state.blockers.end(), who) == state.blockers.end()) {
+                state.blockers.push_back(who);
             }
         }
     }

@@ -3,7 +3,9 @@
 #include "app/Controller.h"
 
 #include "agent/HoldsStore.h"
+#include "base/Names.h"
 #include "base/Text.h"
+#include "base/Translation.h"
 #include "logic/HoldJson.h"
 #include "platform/Clock.h"
 #include "platform/LocalTime.h"
@@ -79,15 +81,17 @@ void Controller::editRules() {
     hooks.store = [self = self_](const std::string& text) -> std::optional<std::string> {
         Controller* controller = *self;
         if (controller == nullptr) {
-            return std::string("Owlstay is quitting");
+            // TRANSLATORS: %s is the app's name.
+            return fill(tr("%s is quitting"), {Names::display});
         }
-        RulesRead read = parseRules(text);
+        RulesRead read = parseRules(text, Audience::person);
         if (read.notAList) {
             return read.problems.front();
         }
         if (auto error =
                 Prefs::setRules(controller->platform_.preferences, rulesText(read.rules, read.refused))) {
-            return "couldn't save the rules: " + *error;
+            // TRANSLATORS: %s is why, as the system says it.
+            return fill(tr("couldn't save the rules: %s"), {*error});
         }
         log("rules: changed in the rules window (" + std::to_string(read.rules.size()) + " rules)");
         controller->pollNow();

@@ -1,6 +1,7 @@
 #include "logic/Rules.h"
 
 #include "base/Names.h"
+#include "base/Translation.h"
 
 #include <fnmatch.h>
 
@@ -15,7 +16,11 @@ using json = nlohmann::json;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> dayNames = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+// English, as the preferences keep them (in lower case) and the log says them; translated where
+// people read them.
+// TRANSLATORS: a weekday's short name, as a rule's days list them: "Mon–Fri", "Sat, Sun".
+constexpr std::array<const char*, 7> dayNames = {mark("Sun"), mark("Mon"), mark("Tue"), mark("Wed"),
+                                                 mark("Thu"), mark("Fri"), mark("Sat")};
 constexpr std::array<std::pair<RuleKind, std::string_view>, 5> kinds = {{
     {RuleKind::program, "program"},
     {RuleKind::power, "power"},
@@ -26,6 +31,16 @@ constexpr std::array<std::pair<RuleKind, std::string_view>, 5> kinds = {{
 constexpr std::uint8_t everyDay = 0x7f;
 constexpr std::uint8_t weekdays = 0x3e;
 constexpr std::uint8_t weekend = 0x41;
+
+// In the audience's language: for a log, the English itself. Named as the catalogue's own calls, so
+// the texts are extracted where they stand.
+const char* tr(const char* english, Audience audience) {
+    return audience == Audience::person ? owl::tr(english) : english;
+}
+
+const char* trn(const char* one, const char* many, unsigned long n, Audience audience) {
+    return audience == Audience::person ? owl::trn(one, many, n) : n == 1 ? one : many;
+}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -89,6 +104,162 @@ const json* member(const json& object, const char* key) {
     return it == object.end() ? nullptr : &*it;
 }
 
+// The word, quoted, that names no weekday.
+std::string unknownWeekday(const std::string& quoted, Audience audience) {
+    // TRANSLATORS: %s is the word given, in quotes; mon … sun are the words the command takes: keep them.
+    return fill(tr("unknown weekday %s; use mon, tue, wed, thu, fri, sat, sun", audience), {quoted});
+}
+
+std::string daysSaid(std::uint8_t days, Audience audience) {
+    days &= everyDay;
+    if (days == everyDay) {
+        // TRANSLATORS: a rule's days, as in "from 09:00 to 17:00 on every day".
+        return tr("every day", audience);
+    }
+    // A run of three or more days, Monday first, reads as a span.
+    std::vector<int> order;
+    for (int d = 1; d <= 7; ++d) {
+        if (days & (1u << (d % 7)))
+            order.push_back(d);
+    }
+    if (order.size() >= 3 && order.back() - order.front() + 1 == static_cast<int>(order.size())) {
+        // TRANSLATORS: a run of weekdays, its first and its last: "Mon–Fri".
+        return fill(tr("%s\u2013%s", audience),
+                    {tr(dayNames[order.front() % 7], audience), tr(dayNames[order.back() % 7], audience)});
+    }
+    std::string text;
+    for (int d : order) {
+        if (!text.empty()) {
+            // TRANSLATORS: between the weekdays of a list: "Sat, Sun".
+            text += tr(", ", audience);
+        }
+        text += tr(dayNames[d % 7], audience);
+    }
+    return text;
+}
+
+// The condition, as a title or within a sentence.
+std::string ruleSaid(const Rule& rule, bool title, Audience audience) {
+    switch (rule.kind) {
+    case RuleKind::program:
+        // TRANSLATORS: %s is a program's name, or a pattern of its command line.
+        return fill(title ? tr("While %s runs", audience) : tr("while %s runs", audience), {rule.pattern});
+    case RuleKind::power:
+        return title ? tr("While on external power", audience) : tr("while on external power", audience);
+    case RuleKind::hours:
+        // TRANSLATORS: %1$s and %2$s are times of day (09:00), %3$s the days ("Mon–Fri", "every day").
+        return fill(title ? tr("From %s to %s on %s", audience) : tr("from %s to %s on %s", audience),
+                    {clock(rule.from), clock(rule.to), daysSaid(rule.days, audience)});
+    case RuleKind::display:
+        return title ? tr("While an external display is connected", audience)
+                     : tr("while an external display is connected", audience);
+    case RuleKind::media:
+        if (rule.remote) {
+            return title ? tr("While media plays, here or on another device", audience)
+                         : tr("while media plays, here or on another device", audience);
+        }
+        return title ? tr("While media plays", audience) : tr("while media plays", audience);
+    }
+    return "";
+}
+
+// Why a stored rule is refused: the rule's id, when it has one, and the reason on its own.
+struct Refused {
+    std::string id;
+    std::string why;
+};
+
+// "rule rsync: the pattern is longer than 256 bytes".
+std::string named(const std::string& id, const std::string& why, Audience audience) {
+    // TRANSLATORS: %1$s is a rule's id, %2$s why it is refused ("the quiet time is 0 to 86400 seconds").
+    return fill(tr("rule %s: %s", audience), {id, why});
+}
+
+std::string said(const Refused& refused, Audience audience) {
+    return refused.id.empty() ? refused.why : named(refused.id, refused.why, audience);
+}
+
+std::variant<Rule, Refused> judged(const json& value, Audience audience) {
+    if (!value.is_object())
+        return Refused{{}, tr("a rule is an object", audience)};
+    Rule rule;
+    const json* id = member(value, "id");
+    if (id == nullptr || !id->is_string() || !validRuleId(id->get_ref<const std::string&>()))
+        return Refused{{}, tr("a rule needs an id of letters, digits, - and _ (at most 32)", audience)};
+    rule.id = id->get<std::string>();
+    const auto refused = [&](std::string why) { return Refused{rule.id, std::move(why)}; };
+    const json* kind = member(value, "kind");
+    const auto k =
+        kind != nullptr && kind->is_string() ? kindNamed(kind->get_ref<const std::string&>()) : std::nullopt;
+    if (!k) {
+        // TRANSLATORS: program, power, hours, display and media are the words of the command and the
+        // preferences: keep them as they are.
+        return refused(tr("unknown kind; use program, power, hours, display or media", audience));
+    }
+    rule.kind = *k;
+    if (const json* enabled = member(value, "enabled"); enabled != nullptr && enabled->is_boolean())
+        rule.enabled = enabled->get<bool>();
+    if (const json* quiet = member(value, "quiet"); quiet != nullptr) {
+        const double q = quiet->is_number() ? quiet->get<double>() : -1;
+        if (!std::isfinite(q) || q < 0 || q > Limits::longestQuiet) {
+            const auto most = static_cast<unsigned long>(Limits::longestQuiet);
+            return refused(fill(
+                trn("the quiet time is 0 to %d second", "the quiet time is 0 to %d seconds", most, audience),
+                {std::to_string(most)}));
+        }
+        rule.quiet = std::floor(q);
+    }
+    switch (rule.kind) {
+    case RuleKind::program: {
+        const json* pattern = member(value, "pattern");
+        if (pattern == nullptr || !pattern->is_string() || withoutBlanks(pattern->get<std::string>()).empty())
+            return refused(tr("a program rule needs the program's name or a pattern", audience));
+        rule.pattern = withoutBlanks(pattern->get<std::string>());
+        constexpr unsigned long longestPattern = 256;
+        if (rule.pattern.size() > longestPattern) {
+            return refused(fill(trn("the pattern is longer than %d byte",
+                                    "the pattern is longer than %d bytes", longestPattern, audience),
+                                {std::to_string(longestPattern)}));
+        }
+        if (const json* whole = member(value, "command_line"); whole != nullptr && whole->is_boolean())
+            rule.commandLine = whole->get<bool>();
+        break;
+    }
+    case RuleKind::hours: {
+        const json* from = member(value, "from");
+        const json* to = member(value, "to");
+        if (from == nullptr || to == nullptr || !from->is_string() || !to->is_string()) {
+            // TRANSLATORS: from and to are words of the preferences: keep them as they are.
+            return refused(tr("an hours rule needs from and to, like 09:00 and 17:00", audience));
+        }
+        const auto window = parseWindow(from->get<std::string>() + "-" + to->get<std::string>(), audience);
+        if (const auto* why = std::get_if<std::string>(&window))
+            return refused(*why);
+        std::tie(rule.from, rule.to) = std::get<std::pair<int, int>>(window);
+        if (const json* days = member(value, "days"); days != nullptr) {
+            if (!days->is_array() || days->empty())
+                return refused(tr("days is a list of weekdays, like [\"mon\",\"tue\"]", audience));
+            rule.days = 0;
+            for (const json& day : *days) {
+                const auto d = day.is_string() ? dayNamed(day.get_ref<const std::string&>()) : std::nullopt;
+                if (!d)
+                    return refused(unknownWeekday(day.dump(), audience));
+                rule.days |= static_cast<std::uint8_t>(1u << *d);
+            }
+        }
+        break;
+    }
+    case RuleKind::media:
+        if (const json* remote = member(value, "remote"); remote != nullptr && remote->is_boolean())
+            rule.remote = remote->get<bool>();
+        break;
+    case RuleKind::power:
+    case RuleKind::display:
+        break;
+    }
+    return rule;
+}
+
 } // namespace
 
 std::string_view kindName(RuleKind kind) {
@@ -108,46 +279,27 @@ std::optional<RuleKind> kindNamed(std::string_view name) {
 }
 
 std::string daysText(std::uint8_t days) {
-    days &= everyDay;
-    if (days == everyDay)
-        return "every day";
-    // A run of three or more days, Monday first, reads as a span.
-    std::vector<int> order;
-    for (int d = 1; d <= 7; ++d) {
-        if (days & (1u << (d % 7)))
-            order.push_back(d);
-    }
-    if (order.size() >= 3 && order.back() - order.front() + 1 == static_cast<int>(order.size()))
-        return std::string(dayNames[order.front() % 7]) + "\u2013" + std::string(dayNames[order.back() % 7]);
-    std::string text;
-    for (int d : order) {
-        if (!text.empty())
-            text += ", ";
-        text += dayNames[d % 7];
-    }
-    return text;
+    return daysSaid(days, Audience::log);
+}
+
+std::string shownDaysText(std::uint8_t days) {
+    return daysSaid(days, Audience::person);
 }
 
 std::string ruleText(const Rule& rule) {
-    switch (rule.kind) {
-    case RuleKind::program:
-        return "while " + rule.pattern + " runs";
-    case RuleKind::power:
-        return "while on external power";
-    case RuleKind::hours:
-        return "from " + clock(rule.from) + " to " + clock(rule.to) + " on " + daysText(rule.days);
-    case RuleKind::display:
-        return "while an external display is connected";
-    case RuleKind::media:
-        return rule.remote ? "while media plays, here or on another device" : "while media plays";
-    }
-    return "";
+    return ruleSaid(rule, false, Audience::log);
+}
+
+std::string shownRuleText(const Rule& rule) {
+    return ruleSaid(rule, false, Audience::person);
 }
 
 std::string ruleTitle(const Rule& rule) {
-    std::string title = ruleText(rule);
-    title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
-    return title;
+    return ruleSaid(rule, true, Audience::log);
+}
+
+std::string shownRuleTitle(const Rule& rule) {
+    return ruleSaid(rule, true, Audience::person);
 }
 
 bool validRuleId(std::string_view id) {
@@ -156,18 +308,19 @@ bool validRuleId(std::string_view id) {
     });
 }
 
-std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text) {
+std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text, Audience audience) {
     const auto dash = text.find('-');
     const auto from = dash == std::string_view::npos ? std::nullopt : clockTime(text.substr(0, dash));
     const auto to = dash == std::string_view::npos ? std::nullopt : clockTime(text.substr(dash + 1));
     if (!from || !to)
-        return "\"" + std::string(text) + "\" is no time window; write it as 09:00-17:00";
+        return fill(tr("\"%s\" is no time window; write it as 09:00-17:00", audience), {text});
     if (*to <= *from)
-        return "the window " + std::string(text) + " ends before it starts; a window ends later the same day";
+        return fill(tr("the window %s ends before it starts; a window ends later the same day", audience),
+                    {text});
     return std::pair{*from, *to};
 }
 
-std::variant<std::uint8_t, std::string> parseDays(std::string_view text) {
+std::variant<std::uint8_t, std::string> parseDays(std::string_view text, Audience audience) {
     const std::string all = lower(withoutBlanks(text));
     if (all == "daily" || all == "every day" || all == "all")
         return everyDay;
@@ -185,7 +338,7 @@ std::variant<std::uint8_t, std::string> parseDays(std::string_view text) {
         const auto last = dash == std::string::npos ? first : dayNamed(part.substr(dash + 1));
         if (!first || !last) {
             const std::string bad = !first ? part.substr(0, dash) : part.substr(dash + 1);
-            return "unknown weekday \"" + bad + "\"; use mon, tue, wed, thu, fri, sat, sun";
+            return unknownWeekday("\"" + bad + "\"", audience);
         }
         // A span runs forward through the week: fri-mon is Friday to Monday.
         for (int d = *first;; d = (d + 1) % 7) {
@@ -231,86 +384,35 @@ json toJson(const Rule& rule) {
     return object;
 }
 
-std::variant<Rule, std::string> ruleFromJson(const json& value) {
-    if (!value.is_object())
-        return std::string("a rule is an object");
-    Rule rule;
-    const json* id = member(value, "id");
-    if (id == nullptr || !id->is_string() || !validRuleId(id->get_ref<const std::string&>()))
-        return std::string("a rule needs an id of letters, digits, - and _ (at most 32)");
-    rule.id = id->get<std::string>();
-    const json* kind = member(value, "kind");
-    const auto k =
-        kind != nullptr && kind->is_string() ? kindNamed(kind->get_ref<const std::string&>()) : std::nullopt;
-    if (!k)
-        return "rule " + rule.id + ": unknown kind; use program, power, hours, display or media";
-    rule.kind = *k;
-    if (const json* enabled = member(value, "enabled"); enabled != nullptr && enabled->is_boolean())
-        rule.enabled = enabled->get<bool>();
-    if (const json* quiet = member(value, "quiet"); quiet != nullptr) {
-        const double q = quiet->is_number() ? quiet->get<double>() : -1;
-        if (!std::isfinite(q) || q < 0 || q > Limits::longestQuiet)
-            return "rule " + rule.id + ": the quiet time is 0 to 86400 seconds";
-        rule.quiet = std::floor(q);
-    }
-    switch (rule.kind) {
-    case RuleKind::program: {
-        const json* pattern = member(value, "pattern");
-        if (pattern == nullptr || !pattern->is_string() || withoutBlanks(pattern->get<std::string>()).empty())
-            return "rule " + rule.id + ": a program rule needs the program's name or a pattern";
-        rule.pattern = withoutBlanks(pattern->get<std::string>());
-        if (rule.pattern.size() > 256)
-            return "rule " + rule.id + ": the pattern is longer than 256 bytes";
-        if (const json* whole = member(value, "command_line"); whole != nullptr && whole->is_boolean())
-            rule.commandLine = whole->get<bool>();
-        break;
-    }
-    case RuleKind::hours: {
-        const json* from = member(value, "from");
-        const json* to = member(value, "to");
-        if (from == nullptr || to == nullptr || !from->is_string() || !to->is_string())
-            return "rule " + rule.id + ": an hours rule needs from and to, like 09:00 and 17:00";
-        const auto window = parseWindow(from->get<std::string>() + "-" + to->get<std::string>());
-        if (const auto* why = std::get_if<std::string>(&window))
-            return "rule " + rule.id + ": " + *why;
-        std::tie(rule.from, rule.to) = std::get<std::pair<int, int>>(window);
-        if (const json* days = member(value, "days"); days != nullptr) {
-            if (!days->is_array() || days->empty())
-                return "rule " + rule.id + ": days is a list of weekdays, like [\"mon\",\"tue\"]";
-            rule.days = 0;
-            for (const json& day : *days) {
-                const auto d = day.is_string() ? dayNamed(day.get_ref<const std::string&>()) : std::nullopt;
-                if (!d)
-                    return "rule " + rule.id + ": unknown weekday " + day.dump() +
-                           "; use mon, tue, wed, thu, fri, sat, sun";
-                rule.days |= static_cast<std::uint8_t>(1u << *d);
-            }
-        }
-        break;
-    }
-    case RuleKind::media:
-        if (const json* remote = member(value, "remote"); remote != nullptr && remote->is_boolean())
-            rule.remote = remote->get<bool>();
-        break;
-    case RuleKind::power:
-    case RuleKind::display:
-        break;
-    }
-    return rule;
+std::variant<Rule, std::string> ruleFromJson(const json& value, Audience audience) {
+    auto rule = judged(value, audience);
+    if (const auto* refused = std::get_if<Refused>(&rule))
+        return said(*refused, audience);
+    return std::get<Rule>(std::move(rule));
 }
 
-RulesRead parseRules(std::string_view text) {
+std::optional<std::string> ruleRefusal(const Rule& rule, Audience audience) {
+    Rule judging = rule;
+    if (judging.id.empty())
+        judging.id = "new"; // a new rule's id is chosen as it joins the list
+    const auto judgement = judged(toJson(judging), audience);
+    if (const auto* refused = std::get_if<Refused>(&judgement))
+        return refused->why;
+    return std::nullopt;
+}
+
+RulesRead parseRules(std::string_view text, Audience audience) {
     RulesRead read;
     if (withoutBlanks(text).empty())
         return read;
     const json value = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (value.is_discarded() || !value.is_array()) {
-        read.problems.push_back("the rules are not a JSON list");
+        read.problems.push_back(tr("the rules are not a JSON list", audience));
         read.notAList = true;
         return read;
     }
     for (const json& entry : value) {
-        auto parsed = ruleFromJson(entry);
+        auto parsed = ruleFromJson(entry, audience);
         if (auto* why = std::get_if<std::string>(&parsed)) {
             read.problems.push_back(std::move(*why));
             read.refused.push_back(entry);
@@ -319,7 +421,7 @@ RulesRead parseRules(std::string_view text) {
         Rule& rule = std::get<Rule>(parsed);
         if (std::any_of(read.rules.begin(), read.rules.end(),
                         [&](const Rule& r) { return r.id == rule.id; })) {
-            read.problems.push_back("rule " + rule.id + ": a second rule with that id");
+            read.problems.push_back(named(rule.id, tr("a second rule with that id", audience), audience));
             read.refused.push_back(entry);
             continue;
         }

@@ -33,13 +33,21 @@ struct Rule {
     bool operator==(const Rule&) const = default;
 };
 
-// The rule's condition as the menu, the log and the command say it: "while rsync runs",
-// "while on external power", "from 09:00 to 17:00 on Mon–Fri", "while an external display is
+// Who reads a text: a log, an event line or a script, which keep English, or a person, who reads it
+// in their language.
+enum class Audience { log, person };
+
+// The rule's condition as the log, the hold file and the events say it, in English: "while rsync
+// runs", "while on external power", "from 09:00 to 17:00 on Mon–Fri", "while an external display is
 // connected", "while media plays".
 std::string ruleText(const Rule& rule);
+// The same for people, in their language: "Held by rule: while rsync runs", `owlstay rules list`.
+std::string shownRuleText(const Rule& rule);
 
-// The same as a title, as the menu and the rules window list it: "While rsync runs".
+// The condition as a title, in English: "While rsync runs".
 std::string ruleTitle(const Rule& rule);
+// The title as the menu and the rules window list it, in the user's language.
+std::string shownRuleTitle(const Rule& rule);
 
 // The kind's name in the preferences and the command: "program", "power", "hours", "display", "media".
 std::string_view kindName(RuleKind kind);
@@ -48,10 +56,15 @@ std::optional<RuleKind> kindNamed(std::string_view name);
 // The stored form of a rule; every field is written.
 nlohmann::json toJson(const Rule& rule);
 // A rule from its stored form, or why it is refused: an unknown kind, an empty pattern, a window
-// ending before it starts, an unknown weekday, a quiet time out of range.
-std::variant<Rule, std::string> ruleFromJson(const nlohmann::json& value);
+// ending before it starts, an unknown weekday, a quiet time out of range. The reason is for audience.
+std::variant<Rule, std::string> ruleFromJson(const nlohmann::json& value, Audience audience = Audience::log);
+// Why ruleFromJson would refuse rule as it stands, without naming the rule ("the pattern is longer
+// than 256 bytes"), as a form says it; nothing when it is kept. A rule with no id yet is judged as
+// one that has an id.
+std::optional<std::string> ruleRefusal(const Rule& rule, Audience audience = Audience::person);
 
-// Every rule of the preferences' text (a JSON array), with one line for each entry refused. The
+// Every rule of the preferences' text (a JSON array), with one line for each entry refused (said for
+// audience). The
 // refused entries are kept as they stand, so a change written back never loses one (a rule of a newer
 // version, a typo made by hand); text that is no list at all can be changed only by replacing it.
 struct RulesRead {
@@ -60,7 +73,7 @@ struct RulesRead {
     std::vector<nlohmann::json> refused; // as stored
     bool notAList = false;               // the text is something, but no JSON list
 };
-RulesRead parseRules(std::string_view text);
+RulesRead parseRules(std::string_view text, Audience audience = Audience::log);
 // The list of rules, then the refused entries as they were.
 std::string rulesText(const std::vector<Rule>& rules, const std::vector<nlohmann::json>& refused = {});
 
@@ -72,12 +85,16 @@ std::string freshRuleId(const Rule& rule, const std::vector<Rule>& rules);
 bool validRuleId(std::string_view id);
 
 // "09:00-17:00" as minutes after midnight, start and end; why not, when the text is no window or
-// ends before it starts.
-std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text);
+// ends before it starts (said for audience).
+std::variant<std::pair<int, int>, std::string> parseWindow(std::string_view text,
+                                                           Audience audience = Audience::log);
 // "mon-fri", "sat,sun", "weekdays", "weekend", "daily", as weekday bits; why not, naming the word.
-std::variant<std::uint8_t, std::string> parseDays(std::string_view text);
-// The days as written: "every day", "Mon–Fri", "Sat, Sun".
+// The words are English whatever the language: they are the command's and the preferences'.
+std::variant<std::uint8_t, std::string> parseDays(std::string_view text, Audience audience = Audience::log);
+// The days as written, in English: "every day", "Mon–Fri", "Sat, Sun".
 std::string daysText(std::uint8_t days);
+// The same in the user's language.
+std::string shownDaysText(std::uint8_t days);
 
 // What the rules of this poll look at; the slow parts are gathered only when a rule needs them.
 struct RuleFacts {

@@ -1,5 +1,6 @@
 #include "qt/PortalHotkeyService.h"
 
+#include "base/Translation.h"
 #include "qt/PortalRequest.h"
 #include "system/Log.h"
 
@@ -137,7 +138,8 @@ void PortalHotkeyService::sessionCreated(uint response, const QVariantMap& resul
     listenForResponse(token, SLOT(shortcutsBound(uint, QVariantMap)));
     const QList<PortalShortcut> shortcuts{
         {shortcutId,
-         {{"description", QStringLiteral("Switch keeping awake with the lid closed")},
+         // TRANSLATORS: what the hot key does, as the desktop's shortcut settings list it.
+         {{"description", QString::fromUtf8(owl::tr("Switch keeping awake with the lid closed"))},
           {"preferred_trigger", trigger_}}}};
     QDBusMessage bind =
         QDBusMessage::createMethodCall(portalService, portalPath, shortcutsInterface, "BindShortcuts");

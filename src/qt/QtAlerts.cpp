@@ -1,5 +1,6 @@
 #include "qt/QtAlerts.h"
 
+#include "base/Translation.h"
 #include "ui/Copy.h"
 
 #include <QApplication>
@@ -60,7 +61,7 @@ std::unique_ptr<QMessageBox> makeAlertBox(const Alert& alert, std::vector<QPushB
 
     std::vector<std::string> labels = alert.buttons;
     if (labels.empty()) {
-        labels.emplace_back("OK");
+        labels.emplace_back(tr("OK"));
     }
     std::vector<QPushButton*> buttons;
     for (std::size_t i = 0; i < labels.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "qt/QtRulesEditor.h"
 
 #include "base/Names.h"
+#include "base/Translation.h"
 #include "ui/Copy.h"
 
 #include <QColor>
@@ -18,9 +19,12 @@ namespace owl {
 namespace {
 
 // The window's words: the kinds as a person picks them, in the order of RuleKind.
-const char* const kindTitles[] = {"While a program runs", "While on external power", "During set hours",
-                                  "While an external display is connected", "While media plays"};
-const char* const dayTitles[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+const char* const kindTitles[] = {mark("While a program runs"), mark("While on external power"),
+                                  mark("During set hours"), mark("While an external display is connected"),
+                                  mark("While media plays")};
+// TRANSLATORS: a weekday's short name, as a rule's days list them: "Mon–Fri", "Sat, Sun".
+const char* const dayTitles[] = {mark("Sun"), mark("Mon"), mark("Tue"), mark("Wed"),
+                                 mark("Thu"), mark("Fri"), mark("Sat")};
 constexpr int markEveryMs = 2000;
 
 QString qs(std::string_view text) {
@@ -50,7 +54,7 @@ RuleForm::RuleForm(QWidget* parent) : QDialog(parent) {
     setWindowTitle(qs(Names::display));
     kind = new QComboBox;
     for (const char* title : kindTitles) {
-        kind->addItem(QString::fromUtf8(title));
+        kind->addItem(qs(owl::tr(title)));
     }
 
     details_ = new QStackedWidget;
@@ -58,11 +62,11 @@ RuleForm::RuleForm(QWidget* parent) : QDialog(parent) {
     auto* programLayout = new QFormLayout(program);
     pattern = new QLineEdit;
     pattern->setPlaceholderText(QStringLiteral("rsync"));
-    commandLine = new QCheckBox(QStringLiteral("Match the whole command line (a pattern like *train.py*)"));
-    programLayout->addRow(QStringLiteral("Program:"), pattern);
+    commandLine = new QCheckBox(qs(owl::tr("Match the whole command line (a pattern like *train.py*)")));
+    programLayout->addRow(qs(owl::tr("Program:")), pattern);
     programLayout->addRow(QString(), commandLine);
     details_->addWidget(program);
-    details_->addWidget(new QLabel(QStringLiteral("While the charger or a dock powers the computer.")));
+    details_->addWidget(new QLabel(qs(owl::tr("While the charger or a dock powers the computer."))));
     auto* hours = new QWidget;
     auto* hoursLayout = new QFormLayout(hours);
     from = new QTimeEdit;
@@ -72,29 +76,33 @@ RuleForm::RuleForm(QWidget* parent) : QDialog(parent) {
     }
     auto* window = new QHBoxLayout;
     window->addWidget(from);
-    window->addWidget(new QLabel(QStringLiteral("to")));
+    // TRANSLATORS: between the two times of a window of hours: "From: 09:00 to 17:00".
+    window->addWidget(new QLabel(qs(owl::tr("to"))));
     window->addWidget(to);
-    hoursLayout->addRow(QStringLiteral("From:"), window);
+    // TRANSLATORS: the start of a window of hours: "From: 09:00 to 17:00".
+    hoursLayout->addRow(qs(owl::tr("From:")), window);
     auto* week = new QHBoxLayout;
     // Monday first, as a week is read; kept Sunday first.
     for (int d = 1; d <= 7; ++d) {
-        days[static_cast<std::size_t>(d % 7)] = new QCheckBox(QString::fromUtf8(dayTitles[d % 7]));
+        days[static_cast<std::size_t>(d % 7)] = new QCheckBox(qs(owl::tr(dayTitles[d % 7])));
         week->addWidget(days[static_cast<std::size_t>(d % 7)]);
     }
-    hoursLayout->addRow(QStringLiteral("On:"), week);
+    // TRANSLATORS: before the weekdays a window of hours keeps.
+    hoursLayout->addRow(qs(owl::tr("On:")), week);
     details_->addWidget(hours);
-    details_->addWidget(new QLabel(QStringLiteral("While a monitor other than the built-in screen is on.")));
+    details_->addWidget(new QLabel(qs(owl::tr("While a monitor other than the built-in screen is on."))));
     auto* media = new QWidget;
     auto* mediaLayout = new QVBoxLayout(media);
-    mediaLayout->addWidget(new QLabel(QStringLiteral("While a media player of this session plays.")));
-    remote = new QCheckBox(QStringLiteral("Also a phone's player (KDE Connect, GSConnect)"));
+    mediaLayout->addWidget(new QLabel(qs(owl::tr("While a media player of this session plays."))));
+    remote = new QCheckBox(qs(owl::tr("Also a phone's player (KDE Connect, GSConnect)")));
     mediaLayout->addWidget(remote);
     details_->addWidget(media);
     QObject::connect(kind, &QComboBox::currentIndexChanged, details_, &QStackedWidget::setCurrentIndex);
 
     quietMinutes = new QSpinBox;
     quietMinutes->setRange(0, static_cast<int>(Limits::longestQuiet / 60));
-    quietMinutes->setSuffix(QStringLiteral(" min"));
+    // TRANSLATORS: after the number of minutes a rule keeps awake once its condition ends: "10 min".
+    quietMinutes->setSuffix(qs(owl::tr(" min")));
     QObject::connect(quietMinutes, &QSpinBox::valueChanged, this,
                      [this](int minutes) { quietSeconds_ = minutes * 60.0; });
 
@@ -108,12 +116,12 @@ RuleForm::RuleForm(QWidget* parent) : QDialog(parent) {
     QObject::connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("Keep awake:"), kind);
+    form->addRow(qs(owl::tr("Keep awake:")), kind);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(details_);
     auto* quiet = new QFormLayout;
-    quiet->addRow(QStringLiteral("Then stay awake for:"), quietMinutes);
+    quiet->addRow(qs(owl::tr("Then stay awake for:")), quietMinutes);
     layout->addLayout(quiet);
     layout->addWidget(problem);
     layout->addWidget(buttons);
@@ -179,13 +187,16 @@ void QtRulesEditor::build() {
     bold.setBold(true);
     heading->setFont(bold);
     auto* hint =
-        new QLabel(QStringLiteral("Each rule keeps this computer awake while it is true, as a session's hold "
-                                  "does. The guards still end keeping awake."));
+        new QLabel(qs(owl::tr("Each rule keeps this computer awake while it is true, as a session's hold "
+                              "does. The guards still end keeping awake.")));
     hint->setWordWrap(true);
 
     list_ = new QTreeWidget;
     list_->setColumnCount(2);
-    list_->setHeaderLabels({QStringLiteral("Rule"), QStringLiteral("Now")});
+    // TRANSLATORS: the rules window's first column: each rule.
+    const QString ruleColumn = qs(owl::tr("Rule"));
+    // TRANSLATORS: the rules window's second column: whether a rule's condition holds now.
+    list_->setHeaderLabels({ruleColumn, qs(owl::tr("Now"))});
     list_->setRootIsDecorated(false);
     list_->header()->setStretchLastSection(false);
     list_->header()->setSectionResizeMode(0, QHeaderView::Stretch);
@@ -216,10 +227,11 @@ void QtRulesEditor::build() {
     problem_->setStyleSheet(QStringLiteral("color: #B3261E"));
     problem_->hide();
 
-    auto* add = new QPushButton(QStringLiteral("Add\u2026"));
-    auto* edit = new QPushButton(QStringLiteral("Edit\u2026"));
-    auto* remove = new QPushButton(QStringLiteral("Remove"));
-    auto* done = new QPushButton(QStringLiteral("Done"));
+    // TRANSLATORS: buttons of the rules window, for a rule.
+    auto* add = new QPushButton(qs(owl::tr("Add\u2026")));
+    auto* edit = new QPushButton(qs(owl::tr("Edit\u2026")));
+    auto* remove = new QPushButton(qs(owl::tr("Remove")));
+    auto* done = new QPushButton(qs(owl::tr("Done")));
     QObject::connect(add, &QPushButton::clicked, window_, [this] { this->add(); });
     QObject::connect(edit, &QPushButton::clicked, window_, [this] { this->edit(); });
     QObject::connect(remove, &QPushButton::clicked, window_, [this] { removeSelected(); });
@@ -260,15 +272,17 @@ void QtRulesEditor::open(RulesEditorHooks hooks) {
 }
 
 void QtRulesEditor::reload() {
-    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string());
+    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string(), Audience::person);
     rules_ = std::move(read.rules);
-    problem_->setText(read.problems.empty() ? QString() : qs("Skipped: " + read.problems.front()));
+    // TRANSLATORS: %s is why a stored rule is left out ("rule rsync: the pattern is longer than 256 bytes").
+    problem_->setText(read.problems.empty() ? QString()
+                                            : qs(fill(owl::tr("Skipped: %s"), {read.problems.front()})));
     problem_->setVisible(!read.problems.empty());
     filling_ = true;
     const int selected = list_->currentIndex().row();
     list_->clear();
     for (const Rule& rule : rules_) {
-        auto* item = new QTreeWidgetItem(list_, {qs(ruleTitle(rule)), QString()});
+        auto* item = new QTreeWidgetItem(list_, {qs(shownRuleTitle(rule)), QString()});
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(0, rule.enabled ? Qt::Checked : Qt::Unchecked);
     }
@@ -289,9 +303,11 @@ void QtRulesEditor::refreshMarks() {
         const Rule& rule = rules_[static_cast<std::size_t>(row)];
         const bool now = std::find(live.begin(), live.end(), rule.id) != live.end();
         QTreeWidgetItem* item = list_->topLevelItem(row);
-        item->setText(1, !rule.enabled ? QStringLiteral("off")
-                         : now         ? QStringLiteral("\u25CF true now")
-                                       : QString());
+        // TRANSLATORS: in the rules window's "Now" column: the rule is switched off.
+        const QString off = qs(owl::tr("off"));
+        // TRANSLATORS: in the rules window's "Now" column: the rule's condition holds now.
+        const QString trueNow = qs(owl::tr("\u25CF true now"));
+        item->setText(1, !rule.enabled ? off : now ? trueNow : QString());
         item->setForeground(1, now && rule.enabled ? QColor(0x1E, 0x7B, 0x34)
                                                    : list_->palette().color(QPalette::Text));
     }
@@ -301,12 +317,12 @@ void QtRulesEditor::refreshMarks() {
 QString QtRulesEditor::change(const std::function<QString(std::vector<Rule>&)>& edit) {
     // Made to the stored list as it is now, so what the command changed meanwhile stays, and entries
     // this version cannot read are written back as they were.
-    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string());
+    RulesRead read = parseRules(hooks_.stored ? hooks_.stored() : std::string(), Audience::person);
     QString refused = read.notAList ? qs(read.problems.front()) : edit(read.rules);
     if (refused.isEmpty()) {
         const std::optional<std::string> error =
             hooks_.store ? hooks_.store(rulesText(read.rules, read.refused))
-                         : std::optional<std::string>("the rules can't be saved here");
+                         : std::optional<std::string>(owl::tr("the rules can't be saved here"));
         refused = error ? qs(*error) : QString();
     }
     reload();
@@ -353,14 +369,8 @@ void QtRulesEditor::showForm(const Rule& rule, bool adding) {
 void QtRulesEditor::saveForm() {
     Rule rule = form_->rule();
     // Judged as the app judges a stored rule, with its words.
-    Rule judged = rule;
-    if (judged.id.empty()) {
-        judged.id = "new"; // a new rule's id is chosen as it joins the list
-    }
-    auto checked = ruleFromJson(toJson(judged));
-    if (const auto* why = std::get_if<std::string>(&checked)) {
-        const std::string prefix = "rule " + judged.id + ": ";
-        form_->refuse(capitalised(why->starts_with(prefix) ? why->substr(prefix.size()) : *why));
+    if (const auto why = ruleRefusal(rule, Audience::person)) {
+        form_->refuse(capitalised(*why));
         return;
     }
     const QString refused = change([&](std::vector<Rule>& rules) {
@@ -372,7 +382,7 @@ void QtRulesEditor::saveForm() {
         const auto at =
             std::find_if(rules.begin(), rules.end(), [&](const Rule& r) { return r.id == editing_; });
         if (at == rules.end()) {
-            return QStringLiteral("This rule was removed meanwhile.");
+            return qs(owl::tr("This rule was removed meanwhile."));
         }
         rule.enabled = at->enabled; // its tick as it stands now, not as the form opened
         *at = rule;

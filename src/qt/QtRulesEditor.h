@@ -23,8 +23,8 @@
 namespace owl {
 
 // The form for one rule: its kind, what it looks at, its quiet time. Reads back the rule it shows;
-// ruleFromJson judges it, so the window refuses what the app would. Not modal: saving goes through
-// the window that opened it.
+// ruleRefusal judges it as ruleFromJson does, so the window refuses what the app would. Not modal: saving
+// goes through the window that opened it.
 class RuleForm final : public QDialog {
 public:
     explicit RuleForm(QWidget* parent);

@@ -1,9 +1,11 @@
 #include "qt/SnapshotRenderer.h"
 
 #include "base/Names.h"
+#include "base/Translation.h"
 #include "install/Mover.h"
 #include "install/SetupCards.h"
 #include "install/Uninstaller.h"
+#include "linux/BundleInfo.h"
 #include "linux/LocaleTime.h"
 #include "logic/Durations.h"
 #include "platform/AboutPanel.h"
@@ -339,6 +341,11 @@ QImage menuImage(QMenu& menu, const QString& open) {
     return image;
 }
 
+// The rules the menu and the rules window show: three, the last switched off.
+constexpr const char* sampleRules =
+    R"([{"id":"rsync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power"},)"
+    R"({"id":"hours","kind":"hours","from":"09:00","to":"17:30","days":["mon","tue","wed","thu","fri"],"enabled":false}])";
+
 void renderMenus(Writer& out) {
     PictureHost host;
     const double now = double(QDateTime::currentSecsSinceEpoch());
@@ -358,9 +365,10 @@ void renderMenus(Writer& out) {
     host.choices.hasBattery = true;
     host.choices.hasLid = true;
     host.choices.setupComplete = true;
-    host.choices.rules = {{"rsync", "While rsync runs", true, false},
-                          {"ac", "While on external power", true, false},
-                          {"hours", "From 09:00 to 17:30 on Mon\u2013Fri", false, false}};
+    // Titled as the app titles them, so a language's longer words show in the picture.
+    for (const Rule& rule : parseRules(sampleRules).rules) {
+        host.choices.rules.push_back({rule.id, shownRuleTitle(rule), rule.enabled, false});
+    }
 
     PictureStatusItem item;
     // Any file that exists stands for the installed command, so the copy line shows.
@@ -435,9 +443,7 @@ QImage framed(QWidget& window) {
 // The rules window with three rules, one true now, and the form adding a fourth.
 void renderRules(Writer& out) {
     QtRulesEditor editor;
-    const std::string stored =
-        R"([{"id":"rsync","kind":"program","pattern":"rsync"},{"id":"ac","kind":"power"},)"
-        R"({"id":"hours","kind":"hours","from":"09:00","to":"17:30","days":["mon","tue","wed","thu","fri"],"enabled":false}])";
+    const std::string stored = sampleRules;
     editor.open({[stored] { return stored; }, [](const std::string&) { return std::optional<std::string>(); },
                  [] { return std::vector<std::string>{"ac"}; }});
     QDialog& window = *editor.window();
@@ -514,6 +520,8 @@ int runSnapshotRenderer(int argc, char** argv, const std::string& folder) {
         ::setenv("QT_QPA_PLATFORM", choice.platform->c_str(), 1);
     }
     QApplication app(argc, argv);
+    // Qt set the locale from the environment anew, which in the plain C locale silences LANGUAGE.
+    Translation::use(Translation::folderIn(runningBundlePath()));
     return renderSnapshots(folder);
 }
 

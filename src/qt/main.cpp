@@ -34,6 +34,9 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <unistd.h>
 
@@ -54,6 +57,29 @@ void becomeHeadlessAgent(char** argv) {
     ::execv(agent.c_str(), argv);
     owl::log("headless: the agent " + agent + " did not start (" + std::strerror(errno) +
              "); running headless with Qt");
+}
+
+// Qt sets the locale from the environment anew as its application is made (setlocale(LC_ALL, "")),
+// which in the plain C locale silences LANGUAGE again: the catalogues are chosen once more.
+void useCataloguesAgain() {
+    owl::Translation::use(owl::Translation::folderIn(owl::runningBundlePath()));
+}
+
+// Qt's own words (its dialogs' standard buttons, a line edit's menu) in the user's languages, in
+// their order (LANGUAGE first), from Qt's catalogues where they are installed. English is Qt's own:
+// met first, it ends the search, so a later language never replaces it.
+void useQtCatalogue(QApplication& app, QTranslator& translator) {
+    const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    for (const QString& name : QLocale::system().uiLanguages()) {
+        const QLocale language(name);
+        if (language.language() == QLocale::English || language.language() == QLocale::C) {
+            return;
+        }
+        if (translator.load(QLatin1String("qtbase_") + language.name(), folder)) {
+            app.installTranslator(&translator);
+            return;
+        }
+    }
 }
 
 } // namespace
@@ -80,6 +106,7 @@ int main(int argc, char** argv) {
     if (choice.headless) {
         becomeHeadlessAgent(argv);
         QCoreApplication app(argc, argv);
+        useCataloguesAgain();
         owl::QtLoop loop;
         owl::QtAppShell shell(false);
         owl::QtNetwork network(false);
@@ -103,6 +130,9 @@ int main(int argc, char** argv) {
     int qtArgumentCount = static_cast<int>(qtArguments.size());
     qtArguments.push_back(nullptr);
     QApplication app(qtArgumentCount, qtArguments.data());
+    useCataloguesAgain();
+    QTranslator qtWords;
+    useQtCatalogue(app, qtWords);
     QApplication::setWindowIcon(owl::appIcon());
     owl::QtLoop loop;
     owl::QtAppShell shell(true);

@@ -1662,5 +1662,38 @@ TEST_F(Owlstay, HelpAndVersion) {
     }
 }
 
+// In another language the help and the line for people change; what scripts read stays as it is.
+TEST_F(Owlstay, ALanguageTranslatesTheTextsForPeopleAndNotTheJson) {
+    extraEnv.emplace("LANGUAGE", "en@pseudo");
+    const auto help = owlstay({"--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("[")) << help.out;
+    EXPECT_NE(help.out.find("]"), std::string::npos) << help.out;
+    EXPECT_EQ(help.out.find("Exit status: 0 done"), std::string::npos) << help.out;
+
+    StatusFacts facts;
+    facts.now = wallNow();
+    facts.awake = true;
+    facts.expectedEnd = facts.now + 125 * 60;
+    facts.via = "cli";
+    Hold hold;
+    hold.id = "a";
+    hold.name = "agent one";
+    hold.since = facts.now;
+    facts.holds = {hold};
+    ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
+    const std::string document = readFile(support() + "/status.json");
+    EXPECT_NE(document.find("\"left\":\"2h 5m\""), std::string::npos) << document;
+
+    const auto json = owlstay({"status", "--json"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.out, document + "\n");
+    const auto line = owlstay({"status"});
+    EXPECT_EQ(line.status, 0) << line.err;
+    EXPECT_TRUE(line.out.starts_with("[")) << line.out;
+    EXPECT_NE(line.out.find("agent one"), std::string::npos) << line.out;
+    EXPECT_EQ(line.out.find("Awake until"), std::string::npos) << line.out;
+}
+
 } // namespace
 } // namespace owl

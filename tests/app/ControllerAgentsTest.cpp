@@ -34,6 +34,7 @@ TEST_F(ControllerAgents, OtherProgramsThatBlockSleepAreReportedOnTheFullPoll) {
         {"sleep:handle-lid-switch", "Owlstay", "Keeping awake", "block", 0, 10},
         {"sleep:idle", "caffeine", "Video playing", "block", 1000, 4242},
         {"shutdown", "NetworkManager", "Network", "delay", 0, 7},
+        {"sleep", "UPower", "Pause device polling", "delay", 0, 8}, // holds sleep back, never off
     };
     launch();
     EXPECT_EQ(inhibitors.asked, 1) << "the first poll is a full one";
@@ -41,7 +42,9 @@ TEST_F(ControllerAgents, OtherProgramsThatBlockSleepAreReportedOnTheFullPoll) {
         status()["blockers"],
         nlohmann::json::parse(R"([{"mode":"block","pid":4242,"uid":1000,"what":"sleep:idle","who":"caffeine",
                                          "why":"Video playing"},{"mode":"delay","pid":7,"uid":0,"what":"shutdown",
-                                         "who":"NetworkManager","why":"Network"}])"));
+                                         "who":"NetworkManager","why":"Network"},
+                                         {"mode":"delay","pid":8,"uid":0,"what":"sleep","who":"UPower",
+                                         "why":"Pause device polling"}])"));
     EXPECT_EQ(menuLine(2), "    Also kept awake by: caffeine    (disabled)")
         << controller->menuBar()->menuText();
 

@@ -2,6 +2,7 @@
 
 #include "agent/HoldsStore.h"
 #include "agent/TimeText.h"
+#include "base/Translation.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/SafeRead.h"
 
@@ -10,7 +11,8 @@
 namespace owl::command {
 
 void saySkipped(const std::string& path, const std::string& why) {
-    warn("skipped " + visibleText(path) + ": " + why);
+    // TRANSLATORS: %1$s is a file, %2$s what is wrong with it, like "is a link".
+    warn(fill(tr("skipped %1$s: %2$s"), {visibleText(path), why}));
 }
 
 std::optional<nlohmann::json> readStatusDocument(const std::string& path) {
@@ -32,7 +34,8 @@ std::optional<nlohmann::json> readStatusDocument(const std::string& path) {
 std::vector<Hold> readHoldsSaying(const std::string& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
-        saySkipped(folder, S_ISLNK(st.st_mode) ? "is a link, not the holds folder" : "is not a folder");
+        saySkipped(folder,
+                   S_ISLNK(st.st_mode) ? tr("is a link, not the holds folder") : tr("is not a folder"));
         return {};
     }
     return Holds::readAll(folder, [&folder](const std::string& name, const std::string& why) {

@@ -7,6 +7,7 @@
 #include "agent/TimeText.h"
 #include "base/Descriptor.h"
 #include "base/Text.h"
+#include "base/Translation.h"
 #include "linux/command/Documents.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/Places.h"
@@ -44,7 +45,8 @@ bool parseFlags(const std::vector<std::string>& arguments, bool& asJson, bool* f
         } else if (follow != nullptr && (a == "--follow" || a == "-f")) {
             *follow = true;
         } else {
-            failUsage("unknown argument: " + a);
+            // TRANSLATORS: %s is what the user typed.
+            failUsage(fill(tr("unknown argument: %s"), {a}));
         }
     }
     return true;
@@ -242,7 +244,7 @@ int events(const std::vector<std::string>& arguments) {
         printFile(at.events + ".1", asJson, count);
         printFile(at.events, asJson, count);
         if (count == 0 && !asJson) {
-            std::puts("No events.");
+            std::puts(tr("No events."));
         }
         return Status::ok;
     }
@@ -302,7 +304,9 @@ public:
         const std::string& program = command.front();
         me.name = program.substr(program.rfind('/') == std::string::npos ? 0 : program.rfind('/') + 1);
         if (const auto error = Checkpoints::add(support_, me)) {
-            fail("couldn't ask Owlstay to wait for the checkpoint (" + *error + "); nothing is waiting");
+            // TRANSLATORS: %s is why the wait could not be registered.
+            fail(fill(tr("couldn't ask Owlstay to wait for the checkpoint (%s); nothing is waiting"),
+                      {*error}));
         }
         registered_ = true;
     }
@@ -328,7 +332,8 @@ int waitSleep(const std::vector<std::string>& arguments) {
     const std::vector<std::string> checkpoint(dashes == arguments.end() ? dashes : dashes + 1,
                                               arguments.end());
     if (dashes != arguments.end() && checkpoint.empty()) {
-        failUsage("wait-sleep -- needs a command, like: owlstay wait-sleep -- make checkpoint");
+        // TRANSLATORS: 'wait-sleep --' and the example are as typed.
+        failUsage(tr("wait-sleep -- needs a command, like: owlstay wait-sleep -- make checkpoint"));
     }
     const Places at = places();
     Waiter waiter(at.support);
@@ -340,20 +345,22 @@ int waitSleep(const std::vector<std::string>& arguments) {
     bool skipOne = file.partial();
     const std::string app = appState(readStatusDocument(at.status), LocalClock::read(), staleAfter);
     if (app == "asleep") {
-        std::fputs("Note: Owlstay is not keeping the machine awake now; waiting for the next time it does "
-                   "and ends.\n",
-                   stderr);
+        std::fprintf(stderr, "%s\n",
+                     tr("Note: Owlstay is not keeping the machine awake now; waiting for the next time it "
+                        "does and ends."));
     } else if (app == "none") {
-        std::fputs("Note: Owlstay has not written its status yet; waiting anyway.\n", stderr);
+        std::fprintf(stderr, "%s\n", tr("Note: Owlstay has not written its status yet; waiting anyway."));
     } else if (app == "stopped") {
-        std::fputs("Note: Owlstay is not running; waiting anyway.\n", stderr);
+        std::fprintf(stderr, "%s\n", tr("Note: Owlstay is not running; waiting anyway."));
     } else if (!app.empty()) {
-        std::fprintf(stderr, "Note: Owlstay hasn't updated its status for %s; waiting anyway.\n",
-                     app.c_str());
+        // TRANSLATORS: %s is how long the status went without an update, like "10m".
+        const std::string note =
+            fill(tr("Note: Owlstay hasn't updated its status for %s; waiting anyway."), {app});
+        std::fprintf(stderr, "%s\n", note.c_str());
     }
     for (;;) {
         if (const int signal = waiter.wait(); signal != 0) {
-            warn("stopped waiting; Owlstay had not ended keeping awake");
+            warn(tr("stopped waiting; Owlstay had not ended keeping awake"));
             return 128 + signal;
         }
         for (const std::string& line : file.newLines()) {

@@ -1,5 +1,6 @@
 #include "linux/command/HoldOptions.h"
 
+#include "base/Translation.h"
 #include "linux/command/Outcome.h"
 #include "logic/HoldFileName.h"
 
@@ -36,6 +37,13 @@ std::int64_t valueOf(std::string_view digits) {
         value = value * 10 + (c - '0');
     }
     return value;
+}
+
+// TRANSLATORS: %1$s is an option (--id, --name, --why), %2$d the most characters it takes.
+std::string tooLong(const char* option, std::size_t most) {
+    return fill(
+        trn("%1$s is too long (at most %2$d character)", "%1$s is too long (at most %2$d characters)", most),
+        {option, std::to_string(most)});
 }
 
 } // namespace
@@ -141,12 +149,12 @@ std::optional<std::int64_t> parsePid(std::string_view text) {
 
 std::optional<std::string> idProblem(std::string_view id) {
     if (id.empty()) {
-        return "an id may not be empty";
+        return tr("an id may not be empty");
     }
     // The app reads every ".json" file, but listings and people skip hidden ones: a hold there would
     // keep the machine awake unseen.
     if (holdFileName(id).front() == '.') {
-        return "an id may not begin with a dot (its file would be hidden)";
+        return tr("an id may not begin with a dot (its file would be hidden)");
     }
     return std::nullopt;
 }
@@ -156,52 +164,60 @@ HoldOptions parseHoldOptions(const std::vector<std::string>& arguments, bool isR
     HoldOptions o;
     const auto hasDuration = [&o] { return o.duration || o.untilAt; };
     std::size_t i = 0;
-    const auto value = [&](const std::string& option, const std::string& missing) -> const std::string& {
+    // missing is a translated pattern, its %s the option.
+    const auto value = [&](const std::string& option, const char* missing) -> const std::string& {
         if (i + 1 >= arguments.size()) {
-            failUsage(option + " " + missing);
+            failUsage(fill(missing, {option}));
         }
         return arguments[++i];
     };
+    // TRANSLATORS: %s is an option, like --name.
+    const char* const needsValue = tr("%s needs a value");
     for (; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         if (a == "--name" || a == "--who") {
-            o.name = value(a, "needs a value");
+            o.name = value(a, needsValue);
         } else if (a.starts_with("--name=") || a.starts_with("--who=")) {
             o.name = a.substr(a.find('=') + 1);
         } else if (a == "--why") {
-            o.why = value(a, "needs a text");
+            // TRANSLATORS: %s is the option --why.
+            o.why = value(a, tr("%s needs a text"));
         } else if (a.starts_with("--why=")) {
             o.why = a.substr(6);
         } else if (a == "--display") {
             o.display = true;
         } else if (a == "--id") {
-            o.id = value(a, "needs a value");
+            o.id = value(a, needsValue);
             if (o.id.empty()) {
-                failUsage("--id needs a value");
+                failUsage(fill(needsValue, {a}));
             }
             if (o.id.size() > longestId) {
-                failUsage("--id is too long (at most " + std::to_string(longestId) + " characters)");
+                failUsage(tooLong("--id", longestId));
             }
             if (auto problem = idProblem(o.id)) {
                 failUsage("--id " + o.id + ": " + *problem);
             }
         } else if (a == "--pid") {
             if (isRun) {
-                failUsage("--pid works with 'on' only");
+                // TRANSLATORS: %s is an option (--pid, --no-pid); 'on' is the subcommand, as typed.
+                failUsage(fill(tr("%s works with 'on' only"), {a}));
             }
-            const std::string& text = value(a, "needs a process id");
+            // TRANSLATORS: %s is the option --pid.
+            const std::string& text = value(a, tr("%s needs a process id"));
             if (text.empty() || !std::all_of(text.begin(), text.end(), isDigit)) {
-                failUsage("--pid " + text + ": not a process id");
+                // TRANSLATORS: %1$s is the option --pid, %2$s what the user gave it.
+                failUsage(fill(tr("%1$s %2$s: not a process id"), {a, text}));
             }
             const auto pid = parsePid(text);
             if (!pid || !alive(*pid)) {
-                failUsage("--pid " + text + ": no such process");
+                // TRANSLATORS: %1$s is the option --pid, %2$s what the user gave it.
+                failUsage(fill(tr("%1$s %2$s: no such process"), {a, text}));
             }
             o.binding = Binding::pid;
             o.pid = pid;
         } else if (a == "--no-pid") {
             if (isRun) {
-                failUsage("--no-pid works with 'on' only");
+                failUsage(fill(tr("%s works with 'on' only"), {a}));
             }
             o.binding = Binding::none;
         } else if (a == "--") {
@@ -209,48 +225,57 @@ HoldOptions parseHoldOptions(const std::vector<std::string>& arguments, bool isR
             break;
         } else if (a == "until") {
             if (hasDuration()) {
-                failUsage("more than one duration: until");
+                // TRANSLATORS: %s is a second duration the user gave (or "until").
+                failUsage(fill(tr("more than one duration: %s"), {a}));
             }
-            const std::string& time = value(a, "needs a time, like until 18:30");
+            // TRANSLATORS: %s is "until", as typed.
+            const std::string& time = value(a, tr("%s needs a time, like until 18:30"));
             o.untilAt = parseTimeOfDay(time);
             if (!o.untilAt) {
-                failUsage("until " + time + ": not a time of day (HH:MM)");
+                // TRANSLATORS: "until" is as typed; %s is what the user gave it.
+                failUsage(fill(tr("until %s: not a time of day (HH:MM)"), {time}));
             }
         } else if (a.starts_with("-")) {
-            failUsage("unknown option: " + a);
+            // TRANSLATORS: %s is what the user typed.
+            failUsage(fill(tr("unknown option: %s"), {a}));
         } else {
             if (isRun && hasDuration()) {
                 break;
             }
             const DurationParse d = parseDuration(a);
             if (d.error == DurationError::tooLong) {
-                failUsage("duration " + a + " is too long (at most 365d)");
+                // TRANSLATORS: %s is the duration the user gave; 365d is 365 days, as typed.
+                failUsage(fill(tr("duration %s is too long (at most 365d)"), {a}));
             }
             if (d.error == DurationError::underASecond) {
-                failUsage("duration " + a + " is shorter than a second");
+                // TRANSLATORS: %s is the duration the user gave.
+                failUsage(fill(tr("duration %s is shorter than a second"), {a}));
             }
             if (d.error) {
                 if (isRun) {
                     break;
                 }
-                failUsage("bad duration: " + a + " (use 3600, 90s, 45m, 1.5h, 1h30m, 2d or until HH:MM)");
+                // TRANSLATORS: %s is what the user gave; the examples and "until" are as typed.
+                failUsage(
+                    fill(tr("bad duration: %s (use 3600, 90s, 45m, 1.5h, 1h30m, 2d or until HH:MM)"), {a}));
             }
             if (hasDuration()) {
-                failUsage("more than one duration: " + a);
+                failUsage(fill(tr("more than one duration: %s"), {a}));
             }
             o.duration = d.seconds;
         }
     }
     if (o.name.size() > longestName) {
-        failUsage("--name is too long (at most " + std::to_string(longestName) + " characters)");
+        failUsage(tooLong("--name", longestName));
     }
     if (o.why.size() > longestName) {
-        failUsage("--why is too long (at most " + std::to_string(longestName) + " characters)");
+        failUsage(tooLong("--why", longestName));
     }
     o.command.assign(arguments.begin() + static_cast<std::ptrdiff_t>(std::min(i, arguments.size())),
                      arguments.end());
     if (!isRun && !o.command.empty()) {
-        failUsage("unexpected argument: " + o.command.front());
+        // TRANSLATORS: %s is what the user typed.
+        failUsage(fill(tr("unexpected argument: %s"), {o.command.front()}));
     }
     return o;
 }

@@ -5,6 +5,7 @@
 #include "agent/TextTable.h"
 #include "agent/TimeText.h"
 #include "base/Environment.h"
+#include "base/Translation.h"
 #include "linux/HelperSettings.h"
 #include "linux/SleepHolder.h"
 #include "linux/command/Documents.h"
@@ -33,14 +34,14 @@ std::optional<std::string> inhibitorListing(std::string& reason) {
         tool = "/bin/systemd-inhibit";
     }
     if (::access(tool.c_str(), X_OK) != 0) {
-        reason = "systemd-inhibit is not installed";
+        reason = tr("systemd-inhibit is not installed");
         return std::nullopt;
     }
     const Ran ran = spawnAndWait(tool, {"--list", "--no-pager", "--no-legend"});
     if (ran.status != 0) {
         reason = ran.output.substr(0, ran.output.find('\n'));
         if (reason.empty()) {
-            reason = "systemd-inhibit failed";
+            reason = tr("systemd-inhibit failed");
         }
         return std::nullopt;
     }
@@ -76,7 +77,8 @@ int list(const std::vector<std::string>& arguments) {
         } else if (a == "--all") {
             all = true;
         } else {
-            failUsage("unknown argument: " + a);
+            // TRANSLATORS: %s is what the user typed.
+            failUsage(fill(tr("unknown argument: %s"), {a}));
         }
     }
     const Places at = places();
@@ -85,8 +87,9 @@ int list(const std::vector<std::string>& arguments) {
         std::string reason;
         listing = inhibitorListing(reason);
         if (!listing) {
-            warn("no list of other programs' inhibitors (" + visibleText(reason) +
-                 "); only Owlstay's holds follow");
+            // TRANSLATORS: %s is why logind's list could not be had.
+            warn(fill(tr("no list of other programs' inhibitors (%s); only Owlstay's holds follow"),
+                      {visibleText(reason)}));
         }
     }
     // Owlstay's own first, then the others, each in logind's order.
@@ -128,29 +131,31 @@ int list(const std::vector<std::string>& arguments) {
     }
     if (listing) {
         if (rows.empty()) {
-            std::puts("Inhibitors (from logind): none.");
+            std::puts(tr("Inhibitors (from logind): none."));
         } else {
-            std::vector<std::vector<std::string>> table{{"WHO", "WHAT", "MODE", "PID", "USER", "WHY"}};
+            // TRANSLATORS: column headers of 'owlstay list --all', in capitals as they stand.
+            std::vector<std::vector<std::string>> table{
+                {tr("WHO"), tr("WHAT"), tr("MODE"), tr("PID"), tr("USER"), tr("WHY")}};
             for (const auto& [row, own] : rows) {
-                table.push_back({visibleText(row.who) + (own ? " (own)" : ""), row.what, row.mode, row.pid,
-                                 visibleText(row.user), visibleText(row.why)});
+                // The what and mode words are logind's own, as systemd-inhibit lists them.
+                // TRANSLATORS: %s is a program that keeps the machine awake, marked as Owlstay's own.
+                table.push_back({own ? fill(tr("%s (own)"), {visibleText(row.who)}) : visibleText(row.who),
+                                 row.what, row.mode, row.pid, visibleText(row.user), visibleText(row.why)});
             }
-            std::printf("Inhibitors (from logind):\n%s", alignedTable(table).c_str());
+            std::printf("%s\n%s", tr("Inhibitors (from logind):"), alignedTable(table).c_str());
         }
         std::puts("");
     }
-    if (all) {
-        std::fputs("Owlstay's holds:", stdout);
-    }
     if (holds.empty()) {
-        std::puts(all ? " none." : "No holds.");
+        std::puts(all ? tr("Owlstay's holds: none.") : tr("No holds."));
         return Status::ok;
     }
     if (all) {
-        std::puts("");
+        std::puts(tr("Owlstay's holds:"));
     }
     const LocalClock clock = LocalClock::read();
-    std::vector<std::vector<std::string>> table{{"NAME", "PID", "SINCE", "ENDS"}};
+    // TRANSLATORS: column headers of 'owlstay list', in capitals as they stand.
+    std::vector<std::vector<std::string>> table{{tr("NAME"), tr("PID"), tr("SINCE"), tr("ENDS")}};
     for (const Hold& hold : holds) {
         table.push_back(holdCells(hold, clock, quietMinutes));
     }

@@ -5,6 +5,7 @@
 #include "agent/TimeText.h"
 #include "base/Names.h"
 #include "base/Text.h"
+#include "base/Translation.h"
 #include "linux/RuntimeFolder.h"
 #include "linux/SocketNotifications.h"
 #include "linux/command/Documents.h"
@@ -55,20 +56,24 @@ int off(const std::vector<std::string>& arguments) {
             all = true;
         } else if (a == "--id") {
             if (i + 1 >= arguments.size() || arguments[i + 1].empty()) {
-                failUsage("--id needs a value");
+                // TRANSLATORS: %s is an option, like --name.
+                failUsage(fill(tr("%s needs a value"), {a}));
             }
             id = arguments[++i];
         } else if (a == "--pid") {
             if (i + 1 >= arguments.size()) {
-                failUsage("--pid needs a process id");
+                // TRANSLATORS: %s is the option --pid.
+                failUsage(fill(tr("%s needs a process id"), {a}));
             }
             const std::string& text = arguments[++i];
             pid = parsePid(text);
             if (!pid) {
-                failUsage("--pid " + text + ": not a process id");
+                // TRANSLATORS: %1$s is the option --pid, %2$s what the user gave it.
+                failUsage(fill(tr("%1$s %2$s: not a process id"), {a, text}));
             }
         } else {
-            failUsage("unknown argument: " + a);
+            // TRANSLATORS: %s is what the user typed.
+            failUsage(fill(tr("unknown argument: %s"), {a}));
         }
     }
     if (!all && id.empty()) {
@@ -77,7 +82,7 @@ int off(const std::vector<std::string>& arguments) {
         } else {
             const auto session = findSession(::getpid(), ::getppid(), procFields);
             if (!session) {
-                fail("can't find this session; use --id ID or --all");
+                fail(tr("can't find this session; use --id ID or --all"));
             }
             id = "session-" + std::to_string(session->pid);
         }
@@ -96,7 +101,8 @@ int off(const std::vector<std::string>& arguments) {
             }
         }
         if (holds.empty()) {
-            fail("no hold " + visibleText(id) + " here (see owlstay list)");
+            // TRANSLATORS: %s is a hold's id; 'owlstay list' is as typed.
+            fail(fill(tr("no hold %s here (see owlstay list)"), {visibleText(id)}));
         }
     }
     int count = 0;
@@ -107,7 +113,8 @@ int off(const std::vector<std::string>& arguments) {
         }
         const std::string path = at.holds + "/" + holdFileName(hold.id);
         if (writeAtomically(path, releasedText(hold, path, now), privateFileMode)) {
-            warn("couldn't write " + path);
+            // TRANSLATORS: %s is a file.
+            warn(fill(tr("couldn't write %s"), {path}));
             failed = true;
         } else {
             ++count;
@@ -117,13 +124,24 @@ int off(const std::vector<std::string>& arguments) {
         if (const auto runtime = owlRuntimeFolder()) {
             postToFolder(*runtime, Names::poll);
         }
-        std::printf("Released %s; the machine may sleep in %d minutes unless another hold keeps it awake.\n",
-                    count == 1 ? "1 hold" : (std::to_string(count) + " holds").c_str(), quietMinutes);
+        // Two clauses, each with its own count.
+        // TRANSLATORS: %d is how many holds 'owlstay off' released; a clause follows after "; ".
+        const std::string released =
+            fill(trn("Released %d hold", "Released %d holds", static_cast<unsigned long>(count)),
+                 {std::to_string(count)});
+        // TRANSLATORS: follows "Released 1 hold; "; %d is the minutes until the machine may sleep.
+        const std::string then =
+            fill(trn("the machine may sleep in %d minute unless another hold keeps it awake.",
+                     "the machine may sleep in %d minutes unless another hold keeps it awake.",
+                     static_cast<unsigned long>(quietMinutes)),
+                 {std::to_string(quietMinutes)});
+        std::printf("%s; %s\n", released.c_str(), then.c_str());
     } else if (!failed) {
         if (all) {
-            std::puts("No holds to release.");
+            std::puts(tr("No holds to release."));
         } else {
-            std::printf("Hold %s was already released.\n", visibleText(id).c_str());
+            // TRANSLATORS: %s is a hold's id.
+            std::printf("%s\n", fill(tr("Hold %s was already released."), {visibleText(id)}).c_str());
         }
     }
     return failed ? Status::failed : Status::ok;

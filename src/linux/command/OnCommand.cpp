@@ -6,6 +6,7 @@
 #include "agent/TimeText.h"
 #include "base/Names.h"
 #include "base/Text.h"
+#include "base/Translation.h"
 #include "linux/PlistPreferences.h"
 #include "linux/RuntimeFolder.h"
 #include "linux/SocketNotifications.h"
@@ -16,7 +17,6 @@
 #include "linux/command/Session.h"
 #include "linux/command/Switch.h"
 #include "linux/command/Verbs.h"
-#include "logic/Durations.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
 #include "system/Prefs.h"
@@ -106,8 +106,12 @@ std::string caveats(const nlohmann::json& status, const LocalClock& clock, std::
             static_cast<double>(static_cast<long long>(std::clamp(timer->get<double>(), -1e15, 1e15)));
         if (at > double(clock.now) && (!end || *end > at)) {
             cutShort = true;
-            said += "But Owlstay's own timer ends keeping awake at " + timeOfDay(at, clock) + " (in " +
-                    shortDuration(at - double(clock.now)) + "), whatever the holds.\n";
+            // TRANSLATORS: %1$s is a time of day ("18:30" or "Thu 09:30"), %2$s how long until then ("2h
+            // 5m").
+            said +=
+                fill(tr("But Owlstay's own timer ends keeping awake at %1$s (in %2$s), whatever the holds."),
+                     {timeOfDay(at, clock), shownDuration(at - double(clock.now))}) +
+                "\n";
         }
     }
     const auto guards = status.find("guards");
@@ -115,9 +119,13 @@ std::string caveats(const nlohmann::json& status, const LocalClock& clock, std::
     if (guards != status.end() && guards->is_object() && guards->value("battery", nlohmann::json()) == true &&
         battery != status.end() && battery->is_object() &&
         battery->value("on_battery", nlohmann::json()) == true) {
-        said += "The battery guard may end it sooner: the machine is on battery (" +
-                wholeText(battery->value("percent", nlohmann::json())) + "%) and Owlstay lets it sleep at " +
-                wholeText(guards->value("battery_floor", nlohmann::json())) + "%.\n";
+        // TRANSLATORS: %1$s is the battery's charge in percent, %2$s the charge at which Owlstay lets the
+        // machine sleep; %% is the percent sign.
+        said += fill(tr("The battery guard may end it sooner: the machine is on battery (%1$s%%) and Owlstay "
+                        "lets it sleep at %2$s%%."),
+                     {wholeText(battery->value("percent", nlohmann::json())),
+                      wholeText(guards->value("battery_floor", nlohmann::json()))}) +
+                "\n";
     }
     return said;
 }
@@ -165,10 +173,12 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
     const HoldOptions options = parseHoldOptions(arguments, isRun, Holds::isAlive);
     if (isRun) {
         if (options.command.empty()) {
-            failUsage("run needs a command, like: owlstay run 2h -- make");
+            // TRANSLATORS: 'run' and the example are as typed.
+            failUsage(tr("run needs a command, like: owlstay run 2h -- make"));
         }
         if (!onPath(options.command.front())) {
-            fail(options.command.front() + ": command not found", Status::notFound);
+            // TRANSLATORS: %s is the command the user gave.
+            fail(fill(tr("%s: command not found"), {options.command.front()}), Status::notFound);
         }
     }
 
@@ -195,7 +205,7 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
         }
     } else {
         if (!session && options.binding != Binding::none && id.empty()) {
-            fail("can't find this session's process; use --pid PID, or --no-pid with a duration");
+            fail(tr("can't find this session's process; use --pid PID, or --no-pid with a duration"));
         }
         if (id.empty()) {
             id = session ? "session-" + std::to_string(session->pid) : "session";
@@ -242,15 +252,19 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
     // The hold is staged before the switch, so a folder that cannot be written changes nothing, and it
     // appears only after the setting is on.
     if (makeFolders(at.support, privateFolderMode) || makeFolders(at.holds, privateFolderMode)) {
-        fail("couldn't create " + at.holds);
+        // TRANSLATORS: %s is a folder.
+        fail(fill(tr("couldn't create %s"), {at.holds}));
     }
     // The app never reads holds through a link: a hold written there would keep nothing awake.
     if (struct stat st{}; ::lstat(at.holds.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        fail(visibleText(at.holds) +
-             " is a link or no folder, where the app reads no holds; nothing changed");
+        // TRANSLATORS: %s is the holds folder.
+        fail(fill(tr("%s is a link or no folder, where the app reads no holds; nothing changed"),
+                  {visibleText(at.holds)}));
     }
     const std::string final = at.holds + "/" + holdFileName(hold.id);
     std::string staged;
+    // TRANSLATORS: %s is a file.
+    const char* const couldNotWrite = tr("couldn't write %s");
     {
         const int fd = createTemporaryBeside(final, staged);
         const std::string bytes = compactJson(toJson(hold));
@@ -258,20 +272,20 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
             fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (fd >= 0 && ::close(fd) != 0) {
             ::unlink(staged.c_str());
-            fail("couldn't write " + staged);
+            fail(fill(couldNotWrite, {staged}));
         }
         if (!written) {
             if (fd >= 0) {
                 ::unlink(staged.c_str());
             }
-            fail("couldn't write " + (fd >= 0 ? staged : final + ".tmp"));
+            fail(fill(couldNotWrite, {fd >= 0 ? staged : final + ".tmp"}));
         }
     }
 
     if (held.pending()) {
         ::unlink(staged.c_str());
         held.release();
-        fail("stopped before switching; nothing changed");
+        fail(tr("stopped before switching; nothing changed"));
     }
     const ToolTable tools = commandTools();
     SwitchedOn switched;
@@ -287,15 +301,15 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
     }
     if (::rename(staged.c_str(), final.c_str()) != 0) {
         ::unlink(staged.c_str());
-        warn("couldn't write " + final);
+        warn(fill(couldNotWrite, {final}));
         undoSwitch(switched);
         throw Exit{Status::failed};
     }
     int result = Status::ok;
     PlistPreferences preferences(at.preferencesFolder);
     if (!Prefs::setEnabledMarker(preferences, EnabledMarker{hold.since, std::string("cli")})) {
-        warn("couldn't record the switch in Owlstay's preferences; Owlstay won't end it when the sessions "
-             "end");
+        warn(tr("couldn't record the switch in Owlstay's preferences; Owlstay won't end it when the sessions "
+                "end"));
         result = Status::failed;
     }
     if (const auto runtime = owlRuntimeFolder()) {
@@ -319,34 +333,45 @@ int onOrRun(const std::vector<std::string>& arguments, bool isRun, mode_t userUm
 
     std::string bound;
     if (options.binding == Binding::session && pid) {
-        bound = ", or until this session ends (pid " + std::to_string(*pid) + ")";
+        // TRANSLATORS: follows how long a hold lasts; %s is the session's process id.
+        bound = fill(tr(", or until this session ends (pid %s)"), {std::to_string(*pid)});
     } else if (options.binding == Binding::pid) {
-        bound = ", or until process " + std::to_string(*pid) + " exits";
+        // TRANSLATORS: follows how long a hold lasts; %s is a process id.
+        bound = fill(tr(", or until process %s exits"), {std::to_string(*pid)});
     }
     // A hold that Owlstay's own timer cuts short is not kept awake as long as asked: say so.
-    std::string doing = cutShort ? "Held" : "Keeping awake";
-    if (options.display) {
-        doing += " with the screen on";
-    }
+    const char* const doing =
+        cutShort ? (options.display ? tr("Held with the screen on") : tr("Held"))
+                 : (options.display ? tr("Keeping awake with the screen on") : tr("Keeping awake"));
     const std::string endText =
-        end ? "until " + timeOfDay(*end, clock) + " (" + shortDuration(*end - double(clock.now)) + ")"
-            : std::string("until released");
+        end
+            // TRANSLATORS: how long a hold lasts: %1$s a time of day ("18:30"), %2$s the time until then ("2h
+            // 5m").
+            ? fill(tr("until %1$s (%2$s)"), {timeOfDay(*end, clock), shownDuration(*end - double(clock.now))})
+            : std::string(tr("until released"));
     std::string shown = visibleText(hold.name);
     if (hold.why) {
-        shown += " \u2014 " + visibleText(*hold.why);
+        // TRANSLATORS: a hold's name, then why it keeps the machine awake.
+        shown = fill(tr("%s \u2014 %s"), {shown, visibleText(*hold.why)});
     }
-    std::printf("%s %s%s: %s\n%s", doing.c_str(), endText.c_str(), bound.c_str(), shown.c_str(),
-                mayEnd.c_str());
+    // TRANSLATORS: what 'owlstay on' did: %1$s "Keeping awake" or "Held" (with the screen on), %2$s how
+    // long ("until 18:30 (2h 5m)" or "until released"), %3$s what else ends it (", or until process 42
+    // exits", or nothing), %4$s the hold's name.
+    const std::string done = fill(tr("%1$s %2$s%3$s: %4$s"), {doing, endText, bound, shown});
+    std::printf("%s\n%s", done.c_str(), mayEnd.c_str());
     if (appWas == "none") {
-        std::fputs("Note: Owlstay has not written its status yet; it takes over the hold when it runs.\n",
-                   stderr);
-    } else if (appWas == "stopped") {
-        std::fputs("Note: Owlstay is not running; it takes over the hold when it starts.\n", stderr);
-    } else if (!appWas.empty() && appWas != "asleep") {
         std::fprintf(
-            stderr,
-            "Note: Owlstay hasn't updated its status for %s; it takes over the hold when it runs again.\n",
-            appWas.c_str());
+            stderr, "%s\n",
+            tr("Note: Owlstay has not written its status yet; it takes over the hold when it runs."));
+    } else if (appWas == "stopped") {
+        std::fprintf(stderr, "%s\n",
+                     tr("Note: Owlstay is not running; it takes over the hold when it starts."));
+    } else if (!appWas.empty() && appWas != "asleep") {
+        // TRANSLATORS: %s is how long the status went without an update, like "10m".
+        const std::string note = fill(
+            tr("Note: Owlstay hasn't updated its status for %s; it takes over the hold when it runs again."),
+            {appWas});
+        std::fprintf(stderr, "%s\n", note.c_str());
     }
     return result;
 }

@@ -1,5 +1,8 @@
 #include "linux/command/Outcome.h"
 
+#include "base/Names.h"
+#include "base/Translation.h"
+
 #include <cstdio>
 
 namespace owl::command {
@@ -12,7 +15,9 @@ void failUsage(const std::string& message) {
             c = '?';
         }
     }
-    std::fprintf(stderr, "owlstay: %s; see 'owlstay --help'\n", shown.c_str());
+    // TRANSLATORS: %1$s says what was wrong with the arguments, %2$s is the command's name (owlstay).
+    const std::string said = fill(tr("%1$s; see '%2$s --help'"), {shown, Names::command});
+    std::fprintf(stderr, "owlstay: %s\n", said.c_str());
     throw Exit{Status::usage};
 }
 

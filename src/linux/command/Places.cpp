@@ -2,6 +2,7 @@
 
 #include "base/Environment.h"
 #include "base/Paths.h"
+#include "base/Translation.h"
 #include "linux/command/Outcome.h"
 #include "system/TestMode.h"
 
@@ -30,20 +31,24 @@ std::string folderOf(const std::string& path) {
 std::string rootChainProblem(const std::string& path) {
     char resolved[PATH_MAX];
     if (::realpath(path.c_str(), resolved) == nullptr) {
-        return path + " is missing";
+        // TRANSLATORS: %s is a program's path.
+        return fill(tr("%s is missing"), {path});
     }
     for (std::string at : {path, std::string(resolved)}) {
         for (;;) {
             struct stat st {};
             if (::lstat(at.c_str(), &st) != 0) {
-                return "cannot read the owners of the folders above " + path;
+                // TRANSLATORS: %s is a program's path.
+                return fill(tr("cannot read the owners of the folders above %s"), {path});
             }
             if (!S_ISLNK(st.st_mode)) {
                 if (st.st_uid != 0) {
-                    return at + " belongs to user " + std::to_string(st.st_uid) + ", not root";
+                    // TRANSLATORS: %1$s is a file or folder, %2$s a user's number.
+                    return fill(tr("%1$s belongs to user %2$s, not root"), {at, std::to_string(st.st_uid)});
                 }
                 if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
-                    return at + " is writable by users other than root";
+                    // TRANSLATORS: %s is a file or folder.
+                    return fill(tr("%s is writable by users other than root"), {at});
                 }
             }
             if (at == "/") {
@@ -126,7 +131,8 @@ std::string trustedTool(const ToolTable& tools, const std::string& name, bool ch
         return path;
     }
     if (const std::string problem = rootChainProblem(path); !problem.empty()) {
-        fail("won't run " + path + " as root: " + problem);
+        // TRANSLATORS: %1$s is a program's path, %2$s why it may not run as root.
+        fail(fill(tr("won't run %1$s as root: %2$s"), {path, problem}));
     }
     return path;
 }

@@ -3,6 +3,7 @@
 #include "agent/HoldsStore.h"
 #include "base/Descriptor.h"
 #include "base/Text.h"
+#include "base/Translation.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +14,21 @@
 
 namespace owl::command {
 
+namespace {
+
+// What is wrong with a file, said after its name: "skipped FILE: cannot be read (…)".
+std::string unreadable(int err) {
+    // TRANSLATORS: what is wrong with a file, after its name; %s is the system's reason.
+    return fill(tr("cannot be read (%s)"), {errorText(err)});
+}
+
+std::string tooLarge(std::size_t limit) {
+    // TRANSLATORS: what is wrong with a file, after its name; %d is its largest size in bytes.
+    return fill(trn("is larger than %d byte", "is larger than %d bytes", limit), {std::to_string(limit)});
+}
+
+} // namespace
+
 int openBounded(const std::string& path, std::size_t limit, std::string& problem, bool& missing) {
     missing = false;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
@@ -20,22 +36,24 @@ int openBounded(const std::string& path, std::size_t limit, std::string& problem
         const int err = errno;
         struct stat st {};
         if (err == ELOOP || (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))) {
-            problem = "is a link";
+            // TRANSLATORS: what is wrong with a file, after its name.
+            problem = tr("is a link");
         } else if (err == ENOENT) {
             missing = true;
-            problem = "is missing";
+            // TRANSLATORS: what is wrong with a file, after its name.
+            problem = tr("is missing");
         } else {
-            problem = "cannot be read (" + errorText(err) + ")";
+            problem = unreadable(err);
         }
         return -1;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
-        problem = "cannot be read (" + errorText(errno) + ")";
+        problem = unreadable(errno);
     } else if (!S_ISREG(st.st_mode)) {
         problem = Holds::notRegularText(st.st_mode);
     } else if (static_cast<unsigned long long>(st.st_size) > limit) {
-        problem = "is larger than " + std::to_string(limit) + " bytes";
+        problem = tooLarge(limit);
     } else {
         // Reads may wait from here on, as for any regular file.
         ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -62,7 +80,7 @@ FileRead readBounded(const std::string& path, std::size_t limit) {
             continue;
         }
         if (got < 0) {
-            result.problem = "cannot be read (" + errorText(errno) + ")";
+            result.problem = unreadable(errno);
             return result;
         }
         if (got == 0) {
@@ -74,7 +92,7 @@ FileRead readBounded(const std::string& path, std::size_t limit) {
         }
     }
     if (filled > limit) {
-        result.problem = "is larger than " + std::to_string(limit) + " bytes";
+        result.problem = tooLarge(limit);
         return result;
     }
     bytes.resize(filled);

@@ -1,6 +1,7 @@
 // status: the app's status document, as one line or as it is.
 #include "agent/StatusText.h"
 #include "agent/TimeText.h"
+#include "base/Translation.h"
 #include "linux/command/Documents.h"
 #include "linux/command/Outcome.h"
 #include "linux/command/Places.h"
@@ -17,16 +18,19 @@ int status(const std::vector<std::string>& arguments) {
         if (a == "--json") {
             asJson = true;
         } else {
-            failUsage("unknown argument: " + a);
+            // TRANSLATORS: %s is what the user typed.
+            failUsage(fill(tr("unknown argument: %s"), {a}));
         }
     }
     const Places at = places();
     const FileRead read = readBounded(at.status, statusLimit);
     if (read.missing) {
-        fail("no status yet (" + at.status + " is missing): is Owlstay running?");
+        // TRANSLATORS: %s is the status file.
+        fail(fill(tr("no status yet (%s is missing): is Owlstay running?"), {at.status}));
     }
     if (!read.bytes) {
-        fail("skipped " + at.status + ": " + read.problem);
+        // TRANSLATORS: %1$s is a file, %2$s what is wrong with it, like "is a link".
+        fail(fill(tr("skipped %1$s: %2$s"), {at.status, read.problem}));
     }
     if (asJson) {
         std::fwrite(read.bytes->data(), 1, read.bytes->size(), stdout);
@@ -35,7 +39,8 @@ int status(const std::vector<std::string>& arguments) {
     }
     const auto document = nlohmann::json::parse(*read.bytes, nullptr, false);
     if (!document.is_object()) {
-        fail("can't read " + at.status);
+        // TRANSLATORS: %s is the status file.
+        fail(fill(tr("can't read %s"), {at.status}));
     }
     std::printf("%s\n", statusLine(document, LocalClock::read(), staleAfter).c_str());
     return Status::ok;

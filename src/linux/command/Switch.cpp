@@ -1,6 +1,7 @@
 #include "linux/command/Switch.h"
 
 #include "base/Environment.h"
+#include "base/Translation.h"
 #include "linux/HelperSettings.h"
 #include "linux/OwnSwitch.h"
 #include "linux/SleepHolder.h"
@@ -22,9 +23,10 @@ namespace owl::command {
 namespace {
 
 void setupHint() {
-    std::fputs(
-        "Run Owlstay's setup once: choose Set up... in the Owlstay menu (or start Owlstay with --setup).\n",
-        stderr);
+    // TRANSLATORS: "Set up..." is the menu item's name as the menu shows it.
+    std::fprintf(stderr, "%s\n",
+                 tr("Run Owlstay's setup once: choose Set up... in the Owlstay menu (or start Owlstay with "
+                    "--setup)."));
 }
 
 std::string withoutToolName(const std::string& text) {
@@ -38,6 +40,11 @@ bool executable(const std::string& path) {
 bool exists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string notAwake(const std::string& said) {
+    // TRANSLATORS: %s is what the system said, or "pmset failed".
+    return fill(tr("couldn't keep the machine awake: %s"), {said.empty() ? tr("pmset failed") : said});
 }
 
 } // namespace
@@ -102,7 +109,7 @@ SwitchedOn switchOn(const ToolTable& tools) {
             return result;
         }
         if (ran.status != Status::notSetUp) {
-            warn("couldn't keep the machine awake: " + (ran.output.empty() ? "pmset failed" : ran.output));
+            warn(notAwake(ran.output));
             result.status = Status::failed;
             return result;
         }
@@ -114,7 +121,8 @@ SwitchedOn switchOn(const ToolTable& tools) {
         if (!ownOutput.empty()) {
             warn(withoutToolName(ownOutput));
         }
-        warn("the sleep switch is not installed (" + pmset + " is missing).");
+        // TRANSLATORS: %s is the switch's program.
+        warn(fill(tr("the sleep switch is not installed (%s is missing)."), {pmset}));
         setupHint();
         result.status = Status::notSetUp;
         return result;
@@ -127,13 +135,14 @@ SwitchedOn switchOn(const ToolTable& tools) {
                 if (!ownOutput.empty()) {
                     warn(withoutToolName(ownOutput));
                 }
-                warn("the password-free switch is not set up: " + said);
+                // TRANSLATORS: %s is what sudo said.
+                warn(fill(tr("the password-free switch is not set up: %s"), {said}));
                 setupHint();
                 result.status = Status::notSetUp;
                 return result;
             }
         }
-        warn("couldn't keep the machine awake: " + (said.empty() ? "pmset failed" : said));
+        warn(notAwake(said));
         result.status = Status::failed;
         return result;
     }
@@ -151,10 +160,12 @@ void undoSwitch(const SwitchedOn& made) {
     const Ran ran = made.throughSudo ? spawnAndWait(made.sudo, {"-n", made.tool, "-a", "disablesleep", "0"})
                                      : spawnAndWait(made.tool, {"-a", "disablesleep", "0"});
     if (ran.status != 0) {
-        warn("couldn't let the machine sleep again (" + (ran.output.empty() ? "pmset failed" : ran.output) +
-             "); it stays awake until Owlstay or 'owlstay off' ends it");
+        // TRANSLATORS: %s is what the system said, or "pmset failed"; 'owlstay off' is as typed.
+        warn(fill(tr("couldn't let the machine sleep again (%s); it stays awake until Owlstay or 'owlstay "
+                     "off' ends it"),
+                  {ran.output.empty() ? tr("pmset failed") : ran.output}));
     } else {
-        warn("the machine may sleep again as before");
+        warn(tr("the machine may sleep again as before"));
     }
 }
 

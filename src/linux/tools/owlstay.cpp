@@ -6,9 +6,9 @@
 // inhibitor or the password-free rule that setup installs, so it works while the app is not running.
 #include "base/Names.h"
 #include "base/Translation.h"
-#include "linux/command/Places.h"
 #include "linux/command/Help.h"
 #include "linux/command/Outcome.h"
+#include "linux/command/Places.h"
 #include "linux/command/Verbs.h"
 
 #include <sys/stat.h>
@@ -23,8 +23,9 @@ int main(int argc, char** argv) {
     owl::Translation::use(owl::Translation::folderIn(ownBundle()));
     try {
         if (argc < 2) {
-            failUsage(
-                "no command given: on, off, run, status, list, events, wait-sleep, notifications or rules");
+            // TRANSLATORS: the subcommands' names stay as typed.
+            failUsage(owl::tr(
+                "no command given: on, off, run, status, list, events, wait-sleep, notifications or rules"));
         }
         const std::string verb = argv[1];
         const std::vector<std::string> arguments(argv + 2, argv + argc);
@@ -56,15 +57,15 @@ int main(int argc, char** argv) {
             return rules(arguments);
         }
         if (verb == "-h" || verb == "--help" || verb == "help") {
-            std::fputs(usageText, stdout);
-            std::fputs(helpText, stdout);
+            printHelp(stdout);
             return 0;
         }
         if (verb == "-V" || verb == "--version" || verb == "version") {
             std::printf("owlstay %s\n", std::string(owl::Names::version).c_str());
             return 0;
         }
-        failUsage("unknown command: " + verb);
+        // TRANSLATORS: %s is what the user typed as the subcommand.
+        failUsage(owl::fill(owl::tr("unknown command: %s"), {verb}));
     } catch (const Exit& exit) {
         std::fflush(stdout);
         return exit.status;
