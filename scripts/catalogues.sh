@@ -23,7 +23,7 @@ template() {
         data/app.owlstay.desktop data/app.owlstay.metainfo.xml)
     (cd "$root" && po4a-updatepo -f man -o untranslated=TH -m data/man/owlstay.1 -m data/man/owlstay-app.1 \
         -M UTF-8 --package-name Owlstay -p "$work/man.pot" 2>&1 | grep -v deprecated >&2 || true)
-    msgcat --sort-by-file -o "$1" "$work/code.pot" "$work/data.pot" "$work/man.pot"
+    msgcat --use-first --sort-by-file -o "$1" "$work/code.pot" "$work/data.pot" "$work/man.pot"
 }
 
 languages() {
