@@ -179,4 +179,8 @@ void ScreenSaverInhibit::unInhibit(uint cookie) {
     bus_.asyncCall(call);
 }
 
+std::vector<ScreenWay*> desktopScreenWays(PortalIdleInhibit& portal, ScreenSaverInhibit& saver) {
+    return {&saver, &portal};
+}
+
 } // namespace owl

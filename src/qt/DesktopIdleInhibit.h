@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace owl {
 
@@ -60,5 +61,11 @@ private:
     std::uint64_t asks_ = 0;
     std::optional<uint> cookie_;
 };
+
+// The desktop's ways in the order they are tried: its screensaver service first, then the portal.
+// GNOME's portal answers an app outside a sandbox with success yet keeps nothing on (it passes on no
+// application id), and KDE's portal passes on no idle lock, while both desktops' screensaver services
+// do keep the screen on; the portal serves the desktops that have no such service.
+std::vector<ScreenWay*> desktopScreenWays(PortalIdleInhibit& portal, ScreenSaverInhibit& saver);
 
 } // namespace owl

@@ -147,7 +147,7 @@ int main(int argc, char** argv) {
     } else {
         hotkeys = std::make_unique<owl::XcbHotkeyService>(loop, owl::processEnv("DISPLAY"), false);
     }
-    // The screen stays on through the portal, else the desktop's screensaver service (logind's idle
+    // The screen stays on through the desktop's screensaver service, else its portal (logind's idle
     // lock after both); on X11 the server's own screensaver is suspended too.
     owl::PortalIdleInhibit portalIdle(QDBusConnection::sessionBus());
     owl::ScreenSaverInhibit screenSaverIdle(QDBusConnection::sessionBus());
@@ -191,7 +191,7 @@ int main(int argc, char** argv) {
             return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
         });
     };
-    roles.screenWays = {&portalIdle, &screenSaverIdle};
+    roles.screenWays = owl::desktopScreenWays(portalIdle, screenSaverIdle);
     if (xScreenSaver) {
         roles.screenWaysAlongside.push_back(xScreenSaver.get());
     }

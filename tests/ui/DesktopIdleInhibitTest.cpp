@@ -174,6 +174,27 @@ TEST_F(DesktopIdle, WithoutAPortalTheScreensaverServiceKeepsItOnAndGetsItsCookie
     EXPECT_EQ(screenSaver.unInhibited[0], 7U);
 }
 
+// GNOME's and KDE's portals answer success yet keep nothing on: where a screensaver service is, it
+// goes first and the portal is never asked.
+TEST_F(DesktopIdle, WithBothServicesTheScreensaverServiceTakesAndThePortalIsNotAsked) {
+    startPortal();
+    startScreenSaver();
+    PortalIdleInhibit portalWay(*app);
+    ScreenSaverInhibit saverWay(*app);
+    std::vector<ScreenWay*> ways = desktopScreenWays(portalWay, saverWay);
+    test::FakeScreenWay logind("logind");
+    ways.push_back(&logind);
+    ScreenKeepers keepers(ways, {});
+    keepers.keepOn(true);
+    ASSERT_TRUE(test::processUntil([&] {
+        return log.contains("screen: kept on while awake through the desktop's screensaver service "
+                            "(org.freedesktop.ScreenSaver)");
+    })) << ::testing::PrintToString(log.lines());
+    test::processUntil([] { return false; }, 200);
+    EXPECT_TRUE(portal.inhibit.empty());
+    EXPECT_TRUE(logind.calls.empty());
+}
+
 TEST_F(DesktopIdle, WithNeitherServiceLogindsIdleLockIsTheLastWay) {
     PortalIdleInhibit portalWay(*app);
     ScreenSaverInhibit saverWay(*app);

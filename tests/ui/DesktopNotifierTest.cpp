@@ -88,6 +88,33 @@ TEST_F(PrivateBus, NoticeGoesOutWithItsTitleTextAndIconAndReplacesTheLastOne) {
     EXPECT_EQ(standIn.calls[1][1].toUInt(), 41u);
 }
 
+// Plasma keeps an expired notification in its history and shows no pop-up for one replacing it: a
+// notification the server closed, or one sent longer ago than it stays on screen, is replaced by none.
+TEST_F(PrivateBus, ANotificationClosedOrOldIsNotReplaced) {
+    DesktopNotifier notifier(*app, "owlstay", "moon", "sun", std::chrono::milliseconds(600));
+    notifier.notify("Awake with the lid closed", "first");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 1; }));
+    test::processUntil([] { return false; }, 100);
+    QDBusMessage closed = QDBusMessage::createSignal("/org/freedesktop/Notifications",
+                                                     "org.freedesktop.Notifications", "NotificationClosed");
+    closed << quint32(41) << quint32(1);
+    ASSERT_TRUE(server->send(closed));
+    test::processUntil([] { return false; }, 200);
+    notifier.notify("Sleeps when the lid closes", "second");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 2; }));
+    EXPECT_EQ(standIn.calls[1][1].toUInt(), 0u) << "the server closed the first";
+
+    test::processUntil([] { return false; }, 100);
+    notifier.notify("Awake with the lid closed", "third, at once");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 3; }));
+    EXPECT_EQ(standIn.calls[2][1].toUInt(), 42u) << "the second is still on screen";
+
+    test::processUntil([] { return false; }, 800);
+    notifier.notify("Sleeps when the lid closes", "fourth, later");
+    ASSERT_TRUE(test::processUntil([&] { return standIn.calls.size() == 4; }));
+    EXPECT_EQ(standIn.calls[3][1].toUInt(), 0u) << "the third has left the screen";
+}
+
 // Each notification carries the notice's own picture: the sun for a notice while awake, else the moon.
 TEST_F(PrivateBus, TheSunGoesWithAnAwakeNoticeAndTheMoonWithTheRest) {
     DesktopNotifier notifier(*app, "app.owlstay", "file:///run/owl/notice-icon.png",
