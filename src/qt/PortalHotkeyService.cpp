@@ -13,6 +13,8 @@
 #include <QDBusPendingReply>
 #include <QDBusVariant>
 
+#include <optional>
+
 namespace owl {
 
 namespace {
@@ -91,7 +93,14 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     if (!bus_.isConnected()) {
         return noService("no session bus");
     }
-    if (!bus_.interface()->isServiceRegistered(portalService)) {
+    // The portal is often started on the first call to it, so a name the bus can start counts too.
+    const auto activatable = [this] {
+        const QDBusMessage names = bus_.call(QDBusMessage::createMethodCall(
+            "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "ListActivatableNames"));
+        return names.type() == QDBusMessage::ReplyMessage && !names.arguments().isEmpty() &&
+               names.arguments().front().toStringList().contains(portalService);
+    };
+    if (!bus_.interface()->isServiceRegistered(portalService) && !activatable()) {
         return noService("no desktop portal");
     }
     // The version property says whether this desktop's portal has global shortcuts at all. The
@@ -153,15 +162,21 @@ void PortalHotkeyService::shortcutsBound(uint response, const QVariantMap& resul
         log("hotkey: the desktop declined " + label_);
         return;
     }
-    QString shown;
+    // The answer lists the shortcuts the desktop bound; one it left out (a trigger taken, a choice the
+    // user skipped) answers no press.
+    std::optional<QString> shown;
     const auto bound = qdbus_cast<QList<PortalShortcut>>(results.value("shortcuts"));
     for (const PortalShortcut& shortcut : bound) {
         if (shortcut.id == shortcutId) {
             shown = shortcut.properties.value("trigger_description").toString();
         }
     }
+    if (!shown) {
+        log("hotkey: the desktop bound no shortcut for " + label_);
+        return;
+    }
     log("hotkey: the desktop bound " + label_ +
-        (shown.isEmpty() ? std::string() : " as " + shown.toStdString()));
+        (shown->isEmpty() ? std::string() : " as " + shown->toStdString()));
 }
 
 void PortalHotkeyService::activated(const QDBusObjectPath& session, const QString& shortcut, qulonglong,

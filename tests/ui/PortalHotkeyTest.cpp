@@ -7,9 +7,12 @@
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <QDBusVirtualObject>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -20,12 +23,41 @@ namespace {
 
 const QString portalPath = "/org/freedesktop/portal/desktop";
 
+// A shortcut as the portal's answer lists it: (id, {trigger_description, ...}).
+struct BoundShortcut {
+    QString id;
+    QVariantMap properties;
+};
+
+QDBusArgument& operator<<(QDBusArgument& out, const BoundShortcut& shortcut) {
+    out.beginStructure();
+    out << shortcut.id << shortcut.properties;
+    out.endStructure();
+    return out;
+}
+
+const QDBusArgument& operator>>(const QDBusArgument& in, BoundShortcut& shortcut) {
+    in.beginStructure();
+    in >> shortcut.id >> shortcut.properties;
+    in.endStructure();
+    return in;
+}
+
+} // namespace
+} // namespace owl
+
+Q_DECLARE_METATYPE(owl::BoundShortcut)
+
+namespace owl {
+namespace {
+
 // The portal as xdg-desktop-portal answers: each call returns a request object, and the result comes
 // as that request's Response signal.
 class StandInPortal final : public QDBusVirtualObject {
 public:
     bool hasShortcuts = true;
     bool userAgrees = true;
+    bool bindsWhatIsAsked = true; // else the answer lists no shortcut
     QStringList calls;
     QString trigger;
     QString session;
@@ -55,6 +87,7 @@ public:
         if (member == "BindShortcuts") {
             const QDBusArgument list = message.arguments()[1].value<QDBusArgument>();
             list.beginArray();
+            QList<BoundShortcut> bound;
             while (!list.atEnd()) {
                 QString id;
                 QVariantMap properties;
@@ -62,13 +95,16 @@ public:
                 list >> id >> properties;
                 list.endStructure();
                 trigger = properties["preferred_trigger"].toString();
+                if (bindsWhatIsAsked) {
+                    bound.push_back({id, {{"trigger_description", QStringLiteral("Ctrl+Alt+Super+L")}}});
+                }
             }
             list.endArray();
             const QVariantMap options = qdbus_cast<QVariantMap>(message.arguments()[3]);
             const QString request =
                 portalPath + "/request/" + sender + "/" + options["handle_token"].toString();
             connection.send(message.createReply(QVariant::fromValue(QDBusObjectPath(request))));
-            respond(connection, request, userAgrees ? 0 : 1, {});
+            respond(connection, request, userAgrees ? 0 : 1, {{"shortcuts", QVariant::fromValue(bound)}});
             return true;
         }
         return false;
@@ -92,6 +128,8 @@ private:
     }
 };
 
+constexpr HotkeyCombo combo{'l', HotkeyModifier::control | HotkeyModifier::option | HotkeyModifier::command};
+
 class PortalBus : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -100,6 +138,8 @@ protected:
             GTEST_SKIP() << why.toStdString();
         }
         address = bus.address();
+        qDBusRegisterMetaType<BoundShortcut>();
+        qDBusRegisterMetaType<QList<BoundShortcut>>();
         app.emplace(QDBusConnection::connectToBus(address, "hotkey-app"));
         ASSERT_TRUE(app->isConnected());
     }
@@ -118,8 +158,6 @@ protected:
         }
     }
 
-    static constexpr HotkeyCombo combo{'l', HotkeyModifier::control | HotkeyModifier::option |
-                                                HotkeyModifier::command};
     test::PrivateSessionBus bus;
     QString address;
     StandInPortal portal;
@@ -135,7 +173,7 @@ TEST_F(PortalBus, BindsThePreferredTriggerAndPressesArriveFromTheDesktop) {
     service.installHandler([&] { ++presses; });
     EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
     ASSERT_TRUE(test::processUntil([&] {
-        return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L");
+        return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L as Ctrl+Alt+Super+L");
     })) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(portal.trigger, "CTRL+ALT+LOGO+l");
     EXPECT_EQ(portal.calls, (QStringList{"Get", "CreateSession", "BindShortcuts"}));
@@ -149,6 +187,18 @@ TEST_F(PortalBus, BindsThePreferredTriggerAndPressesArriveFromTheDesktop) {
     EXPECT_EQ(portal.calls.size(), 3);
 }
 
+// The portal agreed but its answer leaves the shortcut out: nothing is bound, and the log says so.
+TEST_F(PortalBus, AnAnswerWithoutTheShortcutIsNoBinding) {
+    portal.bindsWhatIsAsked = false;
+    startPortal();
+    PortalHotkeyService service(*app, "Ctrl+Alt+Super+L");
+    EXPECT_EQ(service.registerKey(combo), HotkeyStatus::registered);
+    EXPECT_TRUE(test::processUntil([&] {
+        return log.contains("hotkey: the desktop bound no shortcut for Ctrl+Alt+Super+L");
+    })) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L"));
+}
+
 TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
     portal.userAgrees = false;
     startPortal();
@@ -157,6 +207,31 @@ TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
     EXPECT_TRUE(test::processUntil([&] {
         return log.contains("hotkey: the desktop declined Ctrl+Alt+Super+L");
     })) << ::testing::PrintToString(log.lines());
+}
+
+// A portal the bus starts on the first call is no missing portal: it is asked.
+TEST(PortalHotkey, APortalTheBusCanStartIsAsked) {
+    QTemporaryDir services;
+    QFile file(services.filePath("org.freedesktop.portal.Desktop.service"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("[D-BUS Service]\nName=org.freedesktop.portal.Desktop\nExec=/bin/false\n");
+    file.close();
+    test::PrivateSessionBus bus;
+    QString why;
+    if (!bus.start(&why, services.path())) {
+        GTEST_SKIP() << why.toStdString();
+    }
+    test::LogRecorder log;
+    {
+        QDBusConnection app = QDBusConnection::connectToBus(bus.address(), "activating-app");
+        ASSERT_TRUE(app.isConnected());
+        PortalHotkeyService service(app, "Ctrl+Alt+Super+L");
+        EXPECT_EQ(service.registerKey(combo), HotkeyStatus::noService);
+    }
+    QDBusConnection::disconnectFromBus("activating-app");
+    EXPECT_EQ(log.lines(), (std::vector<std::string>{"hotkey: no global shortcut service on this desktop "
+                                                     "(the desktop portal has no global shortcuts)"}))
+        << "asked, and this one failed to start";
 }
 
 TEST_F(PortalBus, NoPortalOrNoShortcutsInItMeansNoService) {
