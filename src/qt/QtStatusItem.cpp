@@ -205,6 +205,13 @@ bool QtStatusItem::showMenuWindowWithoutTray() {
     return true;
 }
 
+void QtStatusItem::openMenuStartedAgain() {
+    if (!showMenuWindowWithoutTray()) {
+        log("tray: started again, so the menu opens");
+        popUp();
+    }
+}
+
 void QtStatusItem::showMenuWindow(const std::string& why) {
     if (!menuWindow_) {
         menuWindow_ = std::make_unique<QWidget>(nullptr, Qt::Window);

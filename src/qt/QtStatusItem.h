@@ -43,6 +43,8 @@ public:
     bool showMenuWindowWithoutTray();
     // Opens that window whatever the tray does.
     void showMenuWindow(const std::string& why);
+    // The app was started again: its menu opens, at the icon where a tray shows one, else in that window.
+    void openMenuStartedAgain();
 
     // For tests.
     QMenu* menu() const;

@@ -195,6 +195,6 @@ int main(int argc, char** argv) {
     if (xScreenSaver) {
         roles.screenWaysAlongside.push_back(xScreenSaver.get());
     }
-    roles.openedAgain = [&statusItem] { statusItem.showMenuWindowWithoutTray(); };
+    roles.openedAgain = [&statusItem] { statusItem.openMenuStartedAgain(); };
     return owl::runOwlstay(roles, argc, argv);
 }

@@ -143,8 +143,9 @@ def app_windows(display):
     return found
 
 
-def menu_and_notice(display, env, app):
-    """A click on the icon opens the menu above it; a switch's notice hangs at the icon too."""
+def menu_and_notice(display, env, app, app_env):
+    """A click on the icon opens the menu above it; a switch's notice hangs at the icon too; starting
+    the app again opens its menu there as well."""
     centre = glyph_centre(display)
     if centre is None:
         print("no glyph to click")
@@ -166,7 +167,18 @@ def menu_and_notice(display, env, app):
         notices = [g for i, g in app_windows(display).items()
                    if i not in before and abs(g[1] + g[3] - panel_top) <= 4 and g[0] <= centre[0] <= g[0] + g[2]]
     print("switch notice at the icon: %s" % (notices or "none"))
-    return bool(menus) and bool(notices)
+    time.sleep(4)  # the notice goes
+    before = app_windows(display)
+    subprocess.run([APP], env=app_env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=15)
+    again = []
+    deadline = time.time() + 5
+    while not again and time.time() < deadline:
+        time.sleep(0.2)
+        again = [g for i, g in app_windows(display).items()
+                 if i not in before and g[1] + g[3] <= panel_top + 2 and g[3] > 60]
+    print("menu after starting the app again: %s" % (again or "none"))
+    subprocess.run(["xdotool", "key", "Escape"], env=env)
+    return bool(menus) and bool(notices) and bool(again)
 
 
 def run(name, colour, turn_to=None, clicks=False):
@@ -215,7 +227,7 @@ def run(name, colour, turn_to=None, clicks=False):
             panel.send_signal(signal.SIGUSR1)
             ok = look(name + ", turned " + turn_to, display, turn_to, settle=14) and ok
         if clicks:
-            ok = menu_and_notice(display, env, app) and ok
+            ok = menu_and_notice(display, env, app, app_env) and ok
         return ok
     finally:
         for p in reversed(procs):
