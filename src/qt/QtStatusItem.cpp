@@ -314,6 +314,10 @@ void QtStatusItem::chooseInk() {
 
 void QtStatusItem::setToolTip(const std::string& text) {
     tray_.setToolTip(QString::fromStdString(text));
+    // The menu window's status line is the same text: an open window follows it.
+    if (menuWindow_) {
+        menuWindow_->findChild<QLabel*>("status")->setText(tray_.toolTip());
+    }
 }
 
 std::string QtStatusItem::toolTip() const {

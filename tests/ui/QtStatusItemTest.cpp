@@ -233,6 +233,9 @@ TEST_F(QtStatusItemTest, WithoutATrayTheMenuOpensInAWindow) {
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->menu(), item.menu());
     EXPECT_EQ(window->findChild<QLabel*>("status")->text(), "Sleeps when the lid closes");
+    item.setToolTip("Awake with the lid closed");
+    EXPECT_EQ(window->findChild<QLabel*>("status")->text(), "Awake with the lid closed")
+        << "the open window follows the status";
     window->hide();
     ASSERT_TRUE(item.showMenuWindowWithoutTray());
     EXPECT_EQ(item.menuWindow(), window) << "the same window comes back";
