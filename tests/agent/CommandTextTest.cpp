@@ -302,7 +302,7 @@ TEST(CommandTextInhibitors, JsonRows) {
     EXPECT_EQ(json::parse(row)["pid"], 7);
 }
 
-TEST(CommandTextTable, ColumnsAlignByCharacters) {
+TEST(CommandTextTable, ColumnsAlignByTheColumnsCharactersTake) {
     EXPECT_EQ(alignedTable({{"NAME", "PID", "SINCE", "ENDS"},
                             {"sch\xc3\xb6n \xe2\x80\x94 \xc3\xbc", "-", "20:26", "until released"},
                             {"make", "42", "22:56", "while process 42 runs"}}),
@@ -318,6 +318,11 @@ TEST(CommandTextTable, ColumnsAlignByCharacters) {
         "solo\n"
         "z             last long  q\n");
     EXPECT_EQ(alignedTable({}), "");
+    // Japanese and Chinese take two columns a character; a combining mark none.
+    EXPECT_EQ(alignedTable({{"\u540d\u524d", "PID"}, {"make", "42"}, {"e\u0301t\u00e9", "7"}}),
+              "\u540d\u524d  PID\n"
+              "make  42\n"
+              "e\u0301t\u00e9   7\n");
 }
 
 } // namespace
