@@ -1,9 +1,12 @@
 #include "app/Controller.h"
 
+#include "logic/HoldJson.h"
+
 #include "app/SetupFlow.h"
 #include "app/SleepSwitch.h"
 #include "app/UpdateAdapter.h"
 #include "base/Text.h"
+#include "logic/HoldJson.h"
 #include "platform/Clock.h"
 #include "system/NetworkWatch.h"
 #include "system/Power.h"
@@ -43,6 +46,16 @@ MenuState Controller::menuState() const {
     state.awakeUntil = awakeUntil_;
     state.picked = picked_;
     state.holds = holds_;
+    // A rule's hold is named in English in its file; the menu says the rule in the user's language.
+    for (Hold& hold : state.holds) {
+        if (hold.rule) {
+            const auto rule = std::find_if(rules_.begin(), rules_.end(),
+                                           [&](const Rule& each) { return each.id == *hold.rule; });
+            if (rule != rules_.end()) {
+                hold.name = boundedName(shownRuleText(*rule));
+            }
+        }
+    }
     state.forecast = forecast_;
     state.reason = reason_;
     state.awayLine = awayLine_;
@@ -82,7 +95,7 @@ MenuChoices Controller::menuChoices() const {
     for (const Rule& rule : parseRules(Prefs::rules(prefs)).rules) {
         const bool holding = std::any_of(holds_.begin(), holds_.end(),
                                          [&](const Hold& h) { return h.rule == rule.id && !h.released; });
-        choices.rules.push_back({rule.id, ruleTitle(rule), rule.enabled, holding});
+        choices.rules.push_back({rule.id, shownRuleTitle(rule), rule.enabled, holding});
     }
     return choices;
 }

@@ -1,6 +1,7 @@
 // Rules that keep awake by themselves: a hold of their own while their condition holds, the guards,
 // the timer and the user over them, and nothing read that no rule needs.
 #include "agent/Events.h"
+#include "base/Translation.h"
 #include "tests/app/ControllerFixture.h"
 #include "ui/MenuBar.h"
 
@@ -28,6 +29,34 @@ protected:
 };
 
 constexpr const char* rsyncRule = R"([{"id":"sync","kind":"program","pattern":"rsync","quiet":60}])";
+
+// The menu says a rule in the user's language; its hold file, the status and the log keep English.
+TEST_F(ControllerRules, TheMenuSaysTheRuleInTheUsersLanguageAndTheFilesInEnglish) {
+    ::setenv("LANGUAGE", "de", 1);
+    ::setenv("LANG", "C", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    Translation::use(OWL_LOCALE_DIR);
+    const std::string german = fill(tr("while %s runs"), {"rsync"});
+    const std::string germanTitle = fill(tr("While %s runs"), {"rsync"});
+    ASSERT_NE(german, "while rsync runs") << "no German catalogue in " << OWL_LOCALE_DIR;
+    rules(rsyncRule);
+    launch();
+    takeLog();
+    processes.run("rsync");
+    poll();
+    poll();
+    const std::string menu = controller->menuBar()->menuText();
+    ::unsetenv("LANGUAGE");
+    Translation::use(OWL_LOCALE_DIR);
+    EXPECT_NE(menu.find(german), std::string::npos) << menu;
+    EXPECT_NE(menu.find(germanTitle), std::string::npos) << "the rule's choice: " << menu;
+    EXPECT_EQ(menu.find("while rsync runs"), std::string::npos) << menu;
+    ASSERT_EQ(holdFiles().size(), 1u);
+    EXPECT_EQ(holdFiles()[0].name, "while rsync runs");
+    EXPECT_EQ(status()["holds"][0]["name"], "while rsync runs");
+    EXPECT_EQ(ruleLines(), Lines{"rule: while rsync runs: holding"});
+}
 
 TEST_F(ControllerRules, AProgramHoldsWhileItRunsAndLetsGoAfterItsQuietTime) {
     rules(rsyncRule);

@@ -32,7 +32,7 @@ const char* const rulesUsage = "rules [list] [--json] | rules add KIND ... | rul
 
 // The stored rules; what the app could not read either is said (and kept as it stands when written).
 RulesRead storedRules(PlistPreferences& preferences) {
-    RulesRead read = parseRules(Prefs::rules(preferences));
+    RulesRead read = parseRules(Prefs::rules(preferences), Audience::person);
     for (const std::string& problem : read.problems) {
         // TRANSLATORS: %s says which stored rule was skipped and why.
         warn(fill(tr("rules: skipped, %s"), {problem}));
@@ -107,7 +107,7 @@ int listRules(const std::vector<std::string>& arguments, PlistPreferences& prefe
     // TRANSLATORS: column headers of 'owlstay rules', in capitals as they stand.
     std::vector<std::vector<std::string>> rows{{tr("ID"), tr("ON"), tr("QUIET"), tr("RULE")}};
     for (const Rule& rule : rules) {
-        const std::string text = visibleText(ruleText(rule));
+        const std::string text = visibleText(shownRuleText(rule));
         // TRANSLATORS: whether a rule is switched on, in the list's ON column.
         rows.push_back({rule.id, rule.enabled ? tr("on") : tr("off"), quietText(rule.quiet),
                         // TRANSLATORS: %s is a rule's text, marked as keeping the machine awake now.
@@ -142,7 +142,7 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
         if (rule.kind == RuleKind::program) {
             rule.pattern = arguments[1];
         } else {
-            const auto window = parseWindow(arguments[1]);
+            const auto window = parseWindow(arguments[1], Audience::person);
             if (const auto* why = std::get_if<std::string>(&window)) {
                 failUsage(*why);
             }
@@ -180,7 +180,7 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
         } else if (option == "--command-line" && rule.kind == RuleKind::program) {
             rule.commandLine = true;
         } else if (option == "--days" && rule.kind == RuleKind::hours) {
-            const auto days = parseDays(value(option));
+            const auto days = parseDays(value(option), Audience::person);
             if (const auto* why = std::get_if<std::string>(&days)) {
                 failUsage(*why);
             }
@@ -202,13 +202,13 @@ int addRule(const std::vector<std::string>& arguments, PlistPreferences& prefere
         failUsage(fill(tr("there is a rule %s already; remove it first or choose another --id"), {rule.id}));
     }
     // What the app would refuse is refused here, with the same words.
-    auto checked = ruleFromJson(toJson(rule));
+    auto checked = ruleFromJson(toJson(rule), Audience::person);
     if (const auto* why = std::get_if<std::string>(&checked)) {
         failUsage(*why);
     }
     rules.push_back(rule);
     store(preferences, rules, read);
-    const std::string text = visibleText(ruleText(rule));
+    const std::string text = visibleText(shownRuleText(rule));
     // TRANSLATORS: %1$s is the new rule's id, %2$s its text.
     const std::string added = rule.enabled ? fill(tr("Added rule %1$s: %2$s"), {rule.id, text})
                                            // TRANSLATORS: %1$s is the new rule's id, %2$s its text.
@@ -231,7 +231,7 @@ int changeRule(const std::string& verb, const std::vector<std::string>& argument
         // TRANSLATORS: %s is the id the user gave.
         fail(fill(tr("no rule %s (owlstay rules lists them)"), {visibleText(arguments[0])}));
     }
-    const std::string text = visibleText(ruleText(*rule));
+    const std::string text = visibleText(shownRuleText(*rule));
     const std::string name = rule->id;
     if (verb == "remove") {
         rules.erase(rule);
