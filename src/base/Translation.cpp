@@ -5,11 +5,50 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace owl {
 
+namespace {
+
+// Shown text to its English: bounded by the catalogue's size, as only fixed texts and a few made
+// ones enter.
+struct Reverse {
+    std::mutex lock;
+    std::unordered_map<std::string, std::string> english;
+};
+
+Reverse& reverse() {
+    static Reverse* made = new Reverse; // never destroyed: a log line may come during exit
+    return *made;
+}
+
+constexpr std::size_t mostRemembered = 4096;
+
+} // namespace
+
 namespace Translation {
+
+std::string englishOf(std::string_view shown) {
+    Reverse& all = reverse();
+    const std::lock_guard<std::mutex> held(all.lock);
+    const auto found = all.english.find(std::string(shown));
+    return found == all.english.end() ? std::string(shown) : found->second;
+}
+
+void remember(std::string_view shown, std::string_view english) {
+    if (shown == english) {
+        return;
+    }
+    Reverse& all = reverse();
+    const std::lock_guard<std::mutex> held(all.lock);
+    if (all.english.size() < mostRemembered) {
+        all.english.try_emplace(std::string(shown), english);
+    }
+}
 
 void use(const std::string& folder) {
     std::setlocale(LC_MESSAGES, "");
@@ -24,6 +63,9 @@ void use(const std::string& folder) {
     }
     ::bindtextdomain(domain, folder.c_str());
     ::bind_textdomain_codeset(domain, "UTF-8");
+    Reverse& all = reverse();
+    const std::lock_guard<std::mutex> held(all.lock);
+    all.english.clear();
 }
 
 std::string folderIn(const std::string& bundle) {
@@ -33,7 +75,14 @@ std::string folderIn(const std::string& bundle) {
 } // namespace Translation
 
 const char* tr(const char* english) {
-    return english == nullptr || *english == '\0' ? english : ::dgettext(Translation::domain, english);
+    if (english == nullptr || *english == '\0') {
+        return english;
+    }
+    const char* shown = ::dgettext(Translation::domain, english);
+    if (shown != english) {
+        Translation::remember(shown, english);
+    }
+    return shown;
 }
 
 const char* trn(const char* one, const char* many, unsigned long n) {

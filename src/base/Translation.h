@@ -22,6 +22,13 @@ void use(const std::string& folder);
 // Where a bundle keeps its catalogues.
 std::string folderIn(const std::string& bundle);
 
+// The English a shown text was translated from, for a log line that names what a person saw: any
+// fixed text tr gave, and what remember was told; anything else comes back as it is.
+std::string englishOf(std::string_view shown);
+
+// Tells englishOf the English of a text made from translated parts (a filled pattern).
+void remember(std::string_view shown, std::string_view english);
+
 } // namespace Translation
 
 // The English text in the user's language. english must be a literal or otherwise live as long as

@@ -283,15 +283,26 @@ const std::string& refusedOffline() {
     return made;
 }
 
+namespace {
+
+// A notice's title made from a pattern: the log names it in English (Translation::englishOf).
+std::string titled(const char* pattern, std::initializer_list<std::string_view> values) {
+    std::string shown = fill(tr(pattern), values);
+    Translation::remember(shown, fill(pattern, values));
+    return shown;
+}
+
+} // namespace
+
 const std::string& copiedTitle() {
     // TRANSLATORS: %s is the example command just copied ("owlstay on 4h").
-    static const std::string made = fill(tr("Copied “%s”"), {commandExample()});
+    static const std::string made = titled(mark("Copied “%s”"), {commandExample()});
     return made;
 }
 
 const std::string& livesHere() {
     // TRANSLATORS: a notice pointing at the tray icon; %s is the app's name.
-    static const std::string made = fill(tr("%s lives here"), {Names::display});
+    static const std::string made = titled(mark("%s lives here"), {Names::display});
     return made;
 }
 
@@ -303,7 +314,7 @@ std::string livesHereMessage(bool hotkeyWorks, PathLayout which) {
 
 const std::string& isRunning() {
     // TRANSLATORS: %s is the app's name.
-    static const std::string made = fill(tr("%s is running"), {Names::display});
+    static const std::string made = titled(mark("%s is running"), {Names::display});
     return made;
 }
 
@@ -335,7 +346,7 @@ const std::string& inMenuBar(PathLayout which) {
             return join({Names::display, " is in your menu bar"});
         }
         // TRANSLATORS: %s is the app's name.
-        return fill(tr("%s is in your tray"), {Names::display});
+        return titled(mark("%s is in your tray"), {Names::display});
     });
 }
 

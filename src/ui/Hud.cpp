@@ -1,5 +1,6 @@
 #include "ui/Hud.h"
 
+#include "base/Translation.h"
 #include "platform/Screens.h"
 #include "platform/Sounds.h"
 #include "system/Log.h"
@@ -57,7 +58,8 @@ void HUD::show(std::string_view title, std::string_view message, bool awake, boo
 
     const auto id = panels_.open(notice, placement.frame, fadeIn);
     panel_ = id;
-    log("pop-up: " + notice.title);
+    // The log names the notice in English, whatever language it was shown in.
+    log("pop-up: " + Translation::englishOf(notice.title));
 
     if (hideWork_) {
         loop_.cancel(*hideWork_);

@@ -1,5 +1,6 @@
 #include "ui/Hud.h"
 
+#include "base/Translation.h"
 #include "tests/support/FakeLoop.h"
 #include "tests/support/FakeNoticePanel.h"
 #include "tests/support/FakeScreens.h"
@@ -172,6 +173,28 @@ TEST_F(HudFixture, GoingAwayRemovesThePanel) {
     own.reset();
     EXPECT_EQ(panels.onScreen.count(id), 0u);
     EXPECT_EQ(loop.pendingTimers(), 0u);
+}
+
+// A notice shown in German is logged by its English title, fixed or made with the app's name.
+TEST_F(HudFixture, TheLogNamesANoticeInEnglishWhateverItsLanguage) {
+    ::setenv("LANGUAGE", "de", 1);
+    ::setenv("LANG", "C", 1);
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_MESSAGES");
+    Translation::use(OWL_LOCALE_DIR);
+    const std::string fixed(Copy::refusedTitle);
+    const std::string made = Copy::isRunning();
+    const std::string unknown = "Titel ohne Katalog";
+    hud.show(fixed, "x", false, false, 2);
+    hud.show(made, "x", false, false, 2);
+    hud.show(unknown, "x", false, false, 2);
+    ::unsetenv("LANGUAGE");
+    Translation::use(OWL_LOCALE_DIR);
+    ASSERT_NE(fixed, std::string(Copy::refusedTitle.english)) << "no German catalogue";
+    EXPECT_EQ(panels.opened.at(0).notice.title, fixed) << "shown in German";
+    EXPECT_TRUE(log.contains("pop-up: " + std::string(Copy::refusedTitle.english)));
+    EXPECT_TRUE(log.contains("pop-up: Owlstay is running")) << ::testing::PrintToString(log.lines());
+    EXPECT_TRUE(log.contains("pop-up: Titel ohne Katalog")) << "a text of no catalogue as it is";
 }
 
 } // namespace
