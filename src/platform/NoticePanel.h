@@ -18,6 +18,7 @@ struct Notice {
     double width = 0;              // the body's width
     std::optional<double> pointer; // the pointer's centre from the body's left, for an anchored notice
     bool pointerBelow = false;     // the pointer hangs under the body, pointing down at the anchor
+    int lines = 1;                 // the message's lines: more where a long text (a language's) needs them
 };
 
 // The floating notice windows: never focused, ignoring the mouse, on every workspace, above other

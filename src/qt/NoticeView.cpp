@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTextLayout>
 
 #include <xcb/xcb.h>
 
@@ -55,6 +56,34 @@ void paintLine(QPainter& painter, const std::string& text, NoticePanel::Text kin
     painter.drawText(qRect(frame), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
 }
 
+// The message over its lines, word by word; what the last line cannot hold is cut with an ellipsis.
+void paintWrapped(QPainter& painter, const std::string& text, const Rect& frame, int lines,
+                  const Glyph::Color& color) {
+    const QFont font = noticeFont(NoticePanel::Text::message);
+    const QString all = QString::fromStdString(text);
+    const QFontMetricsF metrics(font);
+    const double step = HudLayout::messageLineHeight;
+    const double firstTop = frame.y + (frame.height - step * lines) / 2;
+    painter.setFont(font);
+    painter.setPen(GlyphPainter::qColor(color));
+    QTextLayout layout(all, font);
+    layout.beginLayout();
+    for (int i = 0; i < lines; ++i) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid()) {
+            break;
+        }
+        line.setLineWidth(frame.width);
+        const bool last = i + 1 == lines;
+        const QString piece =
+            last ? metrics.elidedText(all.mid(line.textStart()).simplified(), Qt::ElideRight, frame.width)
+                 : all.mid(line.textStart(), line.textLength()).trimmed();
+        painter.drawText(QRectF(frame.x, firstTop + i * step, frame.width, step),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, piece);
+    }
+    layout.endLayout();
+}
+
 void paintIcon(QPainter& painter, bool awake) {
     using namespace HudLayout;
     painter.save();
@@ -84,7 +113,8 @@ QFont noticeFont(NoticePanel::Text kind) {
 }
 
 QSize noticeSize(const Notice& notice) {
-    const double height = HudLayout::bodyHeight + (notice.pointer ? HudLayout::pointerHeight : 0);
+    const double height =
+        HudLayout::bodyHeightFor(notice.lines) + (notice.pointer ? HudLayout::pointerHeight : 0);
     return {static_cast<int>(std::ceil(notice.width)), static_cast<int>(std::ceil(height))};
 }
 
@@ -96,16 +126,24 @@ void paintNotice(QPainter& painter, const Notice& notice) {
     const double top = bodyTop(notice.pointer.has_value(), notice.pointerBelow);
     painter.translate(0, top);
 
-    const QRectF body(0, 0, notice.width, bodyHeight);
+    const QRectF body(0, 0, notice.width, bodyHeightFor(notice.lines));
     QPainterPath rounded;
     rounded.addRoundedRect(body, cornerRadius, cornerRadius);
     painter.save();
     painter.setClipPath(rounded);
     painter.fillPath(rounded, GlyphPainter::qColor(tint()));
+    painter.save();
+    painter.translate(0, (bodyHeightFor(notice.lines) - bodyHeight) / 2); // the picture stays centred
     paintIcon(painter, notice.awake);
+    painter.restore();
     paintLine(painter, notice.title, NoticePanel::Text::title, titleFrame(notice.width), Glyph::moonlight());
-    paintLine(painter, notice.message, NoticePanel::Text::message, messageFrame(notice.width),
-              messageColor());
+    if (notice.lines > 1) {
+        paintWrapped(painter, notice.message, messageFrame(notice.width, notice.lines), notice.lines,
+                     messageColor());
+    } else {
+        paintLine(painter, notice.message, NoticePanel::Text::message, messageFrame(notice.width),
+                  messageColor());
+    }
     painter.restore();
 
     // The border lies inside the body's edge, above everything in it.
@@ -117,8 +155,8 @@ void paintNotice(QPainter& painter, const Notice& notice) {
                             cornerRadius - inset);
 
     if (notice.pointer) {
-        const auto corners =
-            notice.pointerBelow ? pointerTriangleBelow(*notice.pointer) : pointerTriangle(*notice.pointer);
+        const auto corners = notice.pointerBelow ? pointerTriangleBelow(*notice.pointer, notice.lines)
+                                                 : pointerTriangle(*notice.pointer);
         QPainterPath triangle;
         triangle.moveTo(corners[0].x, corners[0].y - top);
         triangle.lineTo(corners[1].x, corners[1].y - top);
@@ -133,10 +171,11 @@ QRegion noticeShape(const Notice& notice) {
     using namespace HudLayout;
     const double top = bodyTop(notice.pointer.has_value(), notice.pointerBelow);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(0, top, notice.width, bodyHeight), cornerRadius, cornerRadius);
+    shape.addRoundedRect(QRectF(0, top, notice.width, bodyHeightFor(notice.lines)), cornerRadius,
+                         cornerRadius);
     if (notice.pointer) {
-        const auto corners =
-            notice.pointerBelow ? pointerTriangleBelow(*notice.pointer) : pointerTriangle(*notice.pointer);
+        const auto corners = notice.pointerBelow ? pointerTriangleBelow(*notice.pointer, notice.lines)
+                                                 : pointerTriangle(*notice.pointer);
         QPolygonF triangle;
         for (const Point& corner : corners) {
             triangle << QPointF(corner.x, corner.y);

@@ -11,6 +11,7 @@
 #include "platform/AboutPanel.h"
 #include "platform/Pasteboard.h"
 #include "platform/StatusItem.h"
+#include "qt/ClipCheck.h"
 #include "qt/GlyphPainter.h"
 #include "qt/NoticeView.h"
 #include "qt/QtAlerts.h"
@@ -28,6 +29,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLinearGradient>
 #include <QMenu>
@@ -69,9 +71,27 @@ public:
     }
     bool failed() const { return failed_; }
 
+    // Notes every text the laid-out window cuts off (a longer language shows here first).
+    void checkClipping(const QWidget& window, const QString& name) { clipped_ << clippedTexts(window, name); }
+    void noteClipped(const QString& line) { clipped_ << line; }
+    // clipped.txt: one line per cut text, empty when every text had room.
+    void writeClipped() {
+        QFile file(QDir(folder_).filePath("clipped.txt"));
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            std::fprintf(stderr, "snapshot: cannot write %s\n", file.fileName().toLocal8Bit().constData());
+            failed_ = true;
+            return;
+        }
+        for (const QString& line : clipped_) {
+            file.write((line + "\n").toUtf8());
+            std::fprintf(stderr, "snapshot: clipped %s\n", line.toLocal8Bit().constData());
+        }
+    }
+
 private:
     QString folder_;
     bool failed_ = false;
+    QStringList clipped_;
 };
 
 QImage canvas(double width, double height, double scale, const QColor& fill = Qt::transparent) {
@@ -148,8 +168,10 @@ struct Example {
 
 Notice makeNotice(const QtNoticePanel& measure, const Example& example) {
     Notice notice{example.title, example.message, example.awake, 0, std::nullopt, false};
-    notice.width = HudLayout::bodyWidth(measure.fittingWidth(notice.title, NoticePanel::Text::title),
-                                        measure.fittingWidth(notice.message, NoticePanel::Text::message));
+    const double messageFit = measure.fittingWidth(notice.message, NoticePanel::Text::message);
+    notice.width =
+        HudLayout::bodyWidth(measure.fittingWidth(notice.title, NoticePanel::Text::title), messageFit);
+    notice.lines = HudLayout::messageLines(messageFit);
     return notice;
 }
 
@@ -174,8 +196,8 @@ void paintDesktop(QPainter& painter, const QRectF& area) {
 QImage onScreen(const Notice& base, std::optional<Rect> anchor) {
     const Screen screen{Rect{0, 0, 1440, 900}, Rect{0, menuBarHeight, 1440, 900 - menuBarHeight}};
     Notice notice = base;
-    const auto placed = anchor ? HudLayout::placeAnchored(screen, notice.width, *anchor)
-                               : HudLayout::placeFree(screen, notice.width);
+    const auto placed = anchor ? HudLayout::placeAnchored(screen, notice.width, *anchor, notice.lines)
+                               : HudLayout::placeFree(screen, notice.width, notice.lines);
     notice.pointer = placed.pointer;
     notice.pointerBelow = placed.pointerBelow;
     // Anchored: the right part of the screen; free: the whole width.
@@ -200,7 +222,7 @@ QImage onBottomPanel(const Notice& base) {
     const Screen screen{Rect{0, 0, 1440, 900}, Rect{0, 0, 1440, 900 - menuBarHeight}};
     const Rect anchor{1440 - 4 - 26, 900 - menuBarHeight, 26, menuBarHeight};
     Notice notice = base;
-    const auto placed = HudLayout::placeAnchored(screen, notice.width, anchor);
+    const auto placed = HudLayout::placeAnchored(screen, notice.width, anchor, notice.lines);
     notice.pointer = placed.pointer;
     notice.pointerBelow = placed.pointerBelow;
     const QRectF view(1440 - 720, 900 - 140, 720, 140);
@@ -253,6 +275,21 @@ void renderNotices(Writer& out) {
     };
     for (const auto& example : examples) {
         out.save(QString("notice-") + example.name, noticeImage(makeNotice(measure, example)));
+        // A notice's body is at most 640 points wide: its title one line, its message at most three; a
+        // longer text is cut with an ellipsis.
+        const double room = HudLayout::maximumWidth - HudLayout::textLeft - HudLayout::textRight;
+        for (const auto& [text, kind] : {std::pair{&example.title, NoticePanel::Text::title},
+                                         std::pair{&example.message, NoticePanel::Text::message}}) {
+            const double needs = measure.fittingWidth(*text, kind);
+            const double holds =
+                kind == NoticePanel::Text::title ? room : room * 0.9 * HudLayout::mostMessageLines;
+            if (needs > holds + 1 && std::string_view(example.name) != "long-message-cut") {
+                out.noteClipped(QStringLiteral("notice-%1: %2 (needs %3, has %4)")
+                                    .arg(example.name, QString::fromStdString(*text).left(80))
+                                    .arg(std::ceil(needs))
+                                    .arg(holds));
+            }
+        }
     }
 
     const Notice centred = makeNotice(measure, examples[0]);
@@ -405,9 +442,12 @@ void renderAlerts(Writer& out) {
         {"alert-move", &move}, {"alert-uninstall", &uninstall}, {"alert-setup-failed", &failed}};
     for (const auto& [name, alert] : shots) {
         const std::unique_ptr<QMessageBox> box = makeAlertBox(*alert);
-        box->ensurePolished();
-        box->adjustSize();
+        // A message box fits its text to the screen as it is shown, as the app shows it.
+        box->show();
+        QCoreApplication::processEvents();
         out.save(name, box->grab().toImage());
+        out.checkClipping(*box, name);
+        box->hide();
     }
 }
 
@@ -451,6 +491,7 @@ void renderRules(Writer& out) {
     window.adjustSize();
     window.resize(std::max(window.width(), 520), window.height());
     out.save("rules-window", framed(window));
+    out.checkClipping(window, "rules-window");
     editor.add();
     RuleForm& form = *editor.form();
     form.pattern->setText(QStringLiteral("*train.py*"));
@@ -458,6 +499,7 @@ void renderRules(Writer& out) {
     form.ensurePolished();
     form.adjustSize();
     out.save("rules-form", framed(form));
+    out.checkClipping(form, "rules-form");
     form.hide();
 }
 
@@ -491,6 +533,7 @@ void renderSetup(Writer& out) {
     for (const auto& shot : shots) {
         view.setCard(shot.card);
         out.save(shot.name, framed(*view.window()));
+        out.checkClipping(*view.window(), shot.name);
     }
 }
 
@@ -509,6 +552,7 @@ int renderSnapshots(const std::string& folder) {
     renderSetup(out);
     renderRules(out);
     renderAlerts(out);
+    out.writeClipped();
     return out.failed() ? 1 : 0;
 }
 

@@ -49,10 +49,12 @@ void HUD::show(std::string_view title, std::string_view message, bool awake, boo
     const Screen& screen = all[choice->index];
 
     Notice notice{std::string(title), std::string(message), awake, 0, std::nullopt, false};
-    notice.width = HudLayout::bodyWidth(panels_.fittingWidth(title, NoticePanel::Text::title),
-                                        panels_.fittingWidth(message, NoticePanel::Text::message));
-    const auto placement = choice->anchored ? HudLayout::placeAnchored(screen, notice.width, *anchor)
-                                            : HudLayout::placeFree(screen, notice.width);
+    const double messageFit = panels_.fittingWidth(message, NoticePanel::Text::message);
+    notice.width = HudLayout::bodyWidth(panels_.fittingWidth(title, NoticePanel::Text::title), messageFit);
+    notice.lines = HudLayout::messageLines(messageFit);
+    const auto placement = choice->anchored
+                               ? HudLayout::placeAnchored(screen, notice.width, *anchor, notice.lines)
+                               : HudLayout::placeFree(screen, notice.width, notice.lines);
     notice.pointer = placement.pointer;
     notice.pointerBelow = placement.pointerBelow;
 

@@ -39,6 +39,20 @@ double bodyWidth(double titleFit, double messageFit) {
     return std::min(maximumWidth, std::ceil(fit) + textLeft + textRight);
 }
 
+int messageLines(double messageFit) {
+    const double room = maximumWidth - textLeft - textRight;
+    if (!std::isfinite(messageFit) || messageFit <= room) {
+        return 1;
+    }
+    // Words wrap where they end, so a wrapped line holds about nine tenths of its width.
+    const double lines = std::ceil(messageFit / (room * 0.9));
+    return static_cast<int>(std::min<double>(lines, mostMessageLines));
+}
+
+double bodyHeightFor(int lines) {
+    return bodyHeight + (std::clamp(lines, 1, mostMessageLines) - 1) * messageLineHeight;
+}
+
 double pointerCentre(double offset, double width) {
     return std::min(std::max(offset, pointerInset), width - pointerInset);
 }
@@ -52,19 +66,20 @@ double insideVertically(const Rect& visible, double y, double height) {
 
 } // namespace
 
-Placement placeFree(const Screen& screen, double width) {
+Placement placeFree(const Screen& screen, double width, int lines) {
+    const double height = bodyHeightFor(lines);
     const double x = screen.visibleFrame.midX() - width / 2;
-    const double y = insideVertically(screen.visibleFrame, screen.frame.top() + topGap, bodyHeight);
-    return {Rect{x, y, width, bodyHeight}, std::nullopt, false};
+    const double y = insideVertically(screen.visibleFrame, screen.frame.top() + topGap, height);
+    return {Rect{x, y, width, height}, std::nullopt, false};
 }
 
-Placement placeAnchored(const Screen& screen, double width, const Rect& anchor) {
+Placement placeAnchored(const Screen& screen, double width, const Rect& anchor, int lines) {
     const Rect& visible = screen.visibleFrame.empty() ? screen.frame : screen.visibleFrame;
     double x = anchor.midX() - width / 2;
     // Left bound first: a notice wider than the screen keeps its right margin.
     x = std::max(x, visible.left() + edgeMargin);
     x = std::min(x, visible.right() - edgeMargin - width);
-    const double height = bodyHeight + pointerHeight;
+    const double height = bodyHeightFor(lines) + pointerHeight;
     // An icon in the lower half sits in a bottom panel: the notice stands above it, as one hanging
     // under it would run off the screen.
     const bool above = anchor.midY() > screen.frame.midY();
@@ -81,8 +96,8 @@ Rect titleFrame(double width) {
     return {textLeft, 10, width - textLeft - textRight, 22};
 }
 
-Rect messageFrame(double width) {
-    return {textLeft, 34, width - textLeft - textRight, 18};
+Rect messageFrame(double width, int lines) {
+    return {textLeft, 34, width - textLeft - textRight, 18 + (bodyHeightFor(lines) - bodyHeight)};
 }
 
 std::array<Point, 3> pointerTriangle(double c) {
@@ -90,9 +105,10 @@ std::array<Point, 3> pointerTriangle(double c) {
     return {Point{c - pointerHalfWidth, base}, Point{c, 0}, Point{c + pointerHalfWidth, base}};
 }
 
-std::array<Point, 3> pointerTriangleBelow(double c) {
-    const double base = bodyHeight - pointerOverlap;
-    const double tip = bodyHeight + pointerHeight;
+std::array<Point, 3> pointerTriangleBelow(double c, int lines) {
+    const double body = bodyHeightFor(lines);
+    const double base = body - pointerOverlap;
+    const double tip = body + pointerHeight;
     return {Point{c - pointerHalfWidth, base}, Point{c, tip}, Point{c + pointerHalfWidth, base}};
 }
 

@@ -33,6 +33,10 @@ inline constexpr double titleSize = 16;   // points, semibold
 inline constexpr double messageSize = 12; // points
 inline constexpr double sunArtWidth = 36;
 inline constexpr double moonArtSize = 26;
+// A message too long for one line wraps onto a second and a third, each this much taller; beyond
+// that it is cut with an ellipsis.
+inline constexpr int mostMessageLines = 3;
+inline constexpr double messageLineHeight = 16;
 
 struct ScreenChoice {
     std::size_t index = 0;
@@ -48,6 +52,13 @@ std::optional<ScreenChoice> chooseScreen(const std::vector<Screen>& screens, std
 // most maximumWidth.
 double bodyWidth(double titleFit, double messageFit);
 
+// The lines a message needs for its fitting width in a body at most maximumWidth wide, 1 to
+// mostMessageLines (a wrapped line rarely fills its width, hence some slack).
+int messageLines(double messageFit);
+
+// The body's height for a message of that many lines.
+double bodyHeightFor(int lines);
+
 // Where the pointer's centre sits for an offset from the body's left edge, kept pointerInset from
 // both ends of a body width wide.
 double pointerCentre(double offset, double width);
@@ -59,19 +70,19 @@ struct Placement {
 };
 
 // Centred on the visible frame, 70 points below the screen's top, and inside the visible frame.
-Placement placeFree(const Screen& screen, double width);
+Placement placeFree(const Screen& screen, double width, int lines = 1);
 // Hanging under anchor, or standing above it when the anchor is in the screen's lower half (a bottom
 // panel); always inside the visible frame, edgeMargin from its sides; pointer at the anchor's middle.
-Placement placeAnchored(const Screen& screen, double width, const Rect& anchor);
+Placement placeAnchored(const Screen& screen, double width, const Rect& anchor, int lines = 1);
 
 // The body's top inside a notice: under the pointer when there is one above it.
 double bodyTop(bool withPointer, bool pointerBelow = false);
 Rect titleFrame(double width);
-Rect messageFrame(double width);
+Rect messageFrame(double width, int lines = 1);
 // The pointer triangle for a centre c, in notice coordinates: left base, tip, right base.
 std::array<Point, 3> pointerTriangle(double c);
 // The same for a pointer under the body, pointing down: left base, tip, right base.
-std::array<Point, 3> pointerTriangleBelow(double c);
+std::array<Point, 3> pointerTriangleBelow(double c, int lines = 1);
 
 } // namespace HudLayout
 

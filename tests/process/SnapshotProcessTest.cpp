@@ -68,5 +68,29 @@ TEST_F(SnapshotProcess, AnEmptyValueStillRendersIntoTheDefaultFolder) {
     EXPECT_FALSE(std::filesystem::exists(root / "state/Owlstay/Owlstay.log"));
 }
 
+// In every language, and in the pseudo-language a third longer, the windows, alerts and notices
+// leave no text cut off (clipped.txt names any), and the pictures are of that language.
+TEST_F(SnapshotProcess, NoLanguageCutsAText) {
+    auto rendered = [&](const std::string& language) {
+        auto environment = env(root / ("shots-" + language));
+        environment["LANGUAGE"] = language;
+        environment["LANG"] = "C";
+        environment["LC_ALL"] = std::nullopt;
+        environment["LC_MESSAGES"] = std::nullopt;
+        test::ChildProcess renderer(OWL_APP, {}, environment);
+        EXPECT_EQ(renderer.wait(60s), 0) << language;
+        return std::filesystem::path(root / ("shots-" + language));
+    };
+    const auto english = rendered("en");
+    for (const std::string language : {"en@pseudo", "de", "fr", "es", "it", "pt_BR", "ru", "ja", "zh_CN"}) {
+        const auto shots = rendered(language);
+        ASSERT_TRUE(std::filesystem::exists(shots / "clipped.txt")) << language;
+        EXPECT_EQ(test::readFile(shots / "clipped.txt"), "") << language;
+        EXPECT_NE(test::readFile(shots / "setup-finish.png"), test::readFile(english / "setup-finish.png"))
+            << language << " is drawn in English";
+    }
+    EXPECT_EQ(test::readFile(english / "clipped.txt"), "");
+}
+
 } // namespace
 } // namespace owl

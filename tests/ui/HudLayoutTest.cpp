@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 namespace owl {
@@ -139,6 +140,36 @@ TEST(HudLayout, BodyPartsAndPointer) {
     EXPECT_EQ(below[0], (Point{90, 63.5}));
     EXPECT_EQ(below[1], (Point{100, 73}));
     EXPECT_EQ(below[2], (Point{110, 63.5}));
+}
+
+// A message longer than the widest body wraps onto more lines, up to three, and the body grows with
+// them: its placement, its message frame and a pointer under it.
+TEST(HudLayout, ALongMessageTakesMoreLinesAndATallerBody) {
+    const double room = maximumWidth - textLeft - textRight; // 556
+    const struct {
+        double fit;
+        int lines;
+    } cases[] = {{0, 1},
+                 {room, 1},
+                 {room + 1, 2},
+                 {room * 1.8, 2},
+                 {room * 1.81, 3},
+                 {room * 9, 3},
+                 {std::numeric_limits<double>::infinity(), 1},
+                 {std::nan(""), 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(messageLines(c.fit), c.lines) << c.fit;
+    }
+    EXPECT_EQ(bodyHeightFor(1), 64);
+    EXPECT_EQ(bodyHeightFor(3), 96);
+    EXPECT_EQ(bodyHeightFor(7), 96) << "never more than three lines";
+    EXPECT_EQ(messageFrame(300, 2), (Rect{66, 34, 216, 34}));
+    const Screen screen{Rect{0, 0, 1440, 900}, Rect{0, 24, 1440, 876}};
+    EXPECT_EQ(placeFree(screen, 640, 2).frame.height, 80);
+    const auto above = placeAnchored(screen, 640, Rect{1400, 876, 24, 24}, 3);
+    EXPECT_EQ(above.frame.height, 96 + 9);
+    EXPECT_EQ(above.frame.bottom(), 876 - tipGap) << "standing on the bottom panel, pointer included";
+    EXPECT_EQ(pointerTriangleBelow(100, 3)[1], (Point{100, 105}));
 }
 
 } // namespace

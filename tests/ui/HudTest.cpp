@@ -107,7 +107,8 @@ TEST_F(HudFixture, AnchoredNoticeGetsAPointerAndLongTextsStopAtTheMaximum) {
     hud.show(Copy::livesHere(), std::string(300, 'x'), false, false, 6, Rect{1410, 0, 30, 24});
     const auto& opened = panels.opened.back();
     EXPECT_EQ(opened.notice.width, 640);
-    EXPECT_EQ(opened.frame, (Rect{1440 - 8 - 640, 26, 640, 73}));
+    EXPECT_EQ(opened.notice.lines, 3) << "a long message wraps, three lines at most";
+    EXPECT_EQ(opened.frame, (Rect{1440 - 8 - 640, 26, 640, 96 + 9}));
     ASSERT_TRUE(opened.notice.pointer.has_value());
     EXPECT_EQ(*opened.notice.pointer, 640 - 27);
 }
