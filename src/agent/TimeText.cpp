@@ -6,7 +6,6 @@
 
 #include <cstdio>
 #include <ctime>
-#include <optional>
 
 namespace owl {
 
@@ -57,21 +56,6 @@ std::string dateText(std::int64_t days) {
     return text;
 }
 
-// The whole number that starts text, taken off it; none without a digit or past 18 digits.
-std::optional<std::int64_t> takeWhole(std::string_view& text) {
-    std::size_t n = 0;
-    std::int64_t value = 0;
-    while (n < text.size() && n < 18 && text[n] >= '0' && text[n] <= '9') {
-        value = value * 10 + (text[n] - '0');
-        ++n;
-    }
-    if (n == 0 || (n < text.size() && text[n] >= '0' && text[n] <= '9')) {
-        return std::nullopt;
-    }
-    text.remove_prefix(n);
-    return value;
-}
-
 } // namespace
 
 LocalClock LocalClock::read() {
@@ -105,35 +89,6 @@ std::string timeOfDay(double t, const LocalClock& clock) {
     std::snprintf(hoursMinutes, sizeof hoursMinutes, "%02d:%02d", static_cast<int>(moment.second / 3600),
                   static_cast<int>(moment.second % 3600 / 60));
     return text + hoursMinutes;
-}
-
-std::string shownDuration(double seconds) {
-    return shownDuration(shortDuration(seconds));
-}
-
-std::string shownDuration(std::string_view compact) {
-    std::string_view rest = compact;
-    const auto first = takeWhole(rest);
-    if (!first || rest.empty()) {
-        return std::string(compact);
-    }
-    const std::string number = std::to_string(*first);
-    if (rest == "m") {
-        // TRANSLATORS: a duration in minutes, abbreviated as in "45m".
-        return fill(trn("%dm", "%dm", static_cast<unsigned long>(*first)), {number});
-    }
-    if (rest == "h") {
-        // TRANSLATORS: a duration in whole hours, abbreviated as in "2h".
-        return fill(trn("%dh", "%dh", static_cast<unsigned long>(*first)), {number});
-    }
-    if (rest.starts_with("h ")) {
-        rest.remove_prefix(2);
-        if (const auto minutes = takeWhole(rest); minutes && rest == "m") {
-            // TRANSLATORS: a duration in hours and minutes, abbreviated as in "2h 15m".
-            return fill(tr("%dh %dm"), {number, std::to_string(*minutes)});
-        }
-    }
-    return std::string(compact);
 }
 
 std::string pastStamp(double t, const LocalClock& clock) {

@@ -22,14 +22,6 @@ struct LocalClock {
 // 64 bits reads "?".
 std::string timeOfDay(double t, const LocalClock& clock);
 
-// shortDuration in the user's language, for people only: "2h 15m" in English. Files and logs keep
-// shortDuration itself.
-std::string shownDuration(double seconds);
-
-// A duration in shortDuration's form ("45m", "2h", "2h 5m"), as the status file carries it, in the
-// user's language; any other text comes back as it is.
-std::string shownDuration(std::string_view compact);
-
 // A past time as "HH:MM:SS" when it fell on today's date, else "YYYY-MM-DD HH:MM:SS" (proleptic
 // Gregorian). Whole seconds, and "?" for a time that cannot be one, as timeOfDay.
 std::string pastStamp(double t, const LocalClock& clock);

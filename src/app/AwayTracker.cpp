@@ -16,7 +16,7 @@ std::string batteryPart(int from, int to) {
 } // namespace
 
 std::string AwayEvent::menuLine() const {
-    const std::string duration = shortDuration(closedFor);
+    const std::string duration = shownDuration(closedFor);
     if (onPower || !batteryFrom || !batteryTo) {
         return Copy::awayOnPower(duration);
     }

@@ -290,7 +290,7 @@ std::optional<std::string> Controller::trackAway(std::optional<bool> lidClosed, 
         return std::nullopt;
     }
     log("lid: " + event->logLine());
-    const std::string duration = shortDuration(event->closedFor);
+    const std::string duration = shownDuration(event->closedFor);
     if (!reason_ || sleepDisabled) {
         hud_.show(Copy::welcomeBack, Copy::stillAwake(duration), true, true, HUD::defaultDuration);
     } else {

@@ -36,7 +36,7 @@ std::optional<std::string> forecastLine(const std::optional<Forecast>& forecast)
     // TRANSLATORS: a line in the menu; %d is the battery level in percent, %s the time it lasts at the
     // present drain, written short ("1h 35m").
     return fill(tr("%d%% battery, about %s at this rate"),
-                {percent, shortDuration(static_cast<double>(*forecast->minutesLeft) * 60.0)});
+                {percent, shownDuration(static_cast<double>(*forecast->minutesLeft) * 60.0)});
 }
 
 } // namespace owl

@@ -310,7 +310,7 @@ std::string heldText(const std::vector<Hold>& holds, double now) {
     // Without a timer the expected end is the latest hold end, absent when any hold is open-ended.
     std::optional<std::string> left;
     if (const std::optional<double> end = expectedEnd(std::nullopt, holds)) {
-        left = shortDuration(*end - now);
+        left = shownDuration(*end - now);
     }
     const Hold& first = holds.front();
     std::string name = first.why ? first.name + " — " + *first.why : first.name;
@@ -331,7 +331,7 @@ StatusLook statusLook(std::optional<bool> awake, std::optional<double> awakeUnti
         return {std::string(Copy::statusAsleep), "moon"};
     }
     if (const std::optional<double> end = expectedEnd(awakeUntil, holds)) {
-        return {Copy::statusAwakeLeft(shortDuration(*end - now)), "sun"};
+        return {Copy::statusAwakeLeft(shownDuration(*end - now)), "sun"};
     }
     return {std::string(Copy::statusAwake), "sun"};
 }
