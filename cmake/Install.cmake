@@ -74,6 +74,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The SVG icon engine lets the tray icon go by its theme name, which StatusNotifierItem hosts recolour.
 # qt6-wayland: without it the app cannot draw on a Wayland desktop that has no Xwayland.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "systemd, sudo, pkexec, libqt6svg6, qt6-wayland, hicolor-icon-theme")
+# Qt's own words (standard buttons, a text field's menu) in the user's language.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Removal ends the package's holders and running copies; purge takes back what setup put outside it.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA "${OWL_DATA}/debian/prerm;${OWL_DATA}/debian/postrm")

@@ -10,7 +10,7 @@ packages=(
   sudo pkexec systemd dbus-daemon python3-dbus python3-gi python3-dbusmock x11-xserver-utils x11-utils shellcheck
   openbox tint2 x11-apps xdotool libqt6svg6 hicolor-icon-theme qt6-wayland sway grim
   iproute2 dpkg-dev file lintian appstream desktop-file-utils
-  strace caffeine gettext po4a librsvg2-bin
+  strace caffeine gettext po4a librsvg2-bin qt6-translations-l10n
 )
 
 missing=()

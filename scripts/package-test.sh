@@ -83,6 +83,26 @@ version=$("${run_env[@]}" "$root/pkg/usr/bin/owlstay" --version)
 [ "$version" = "owlstay 1.3.3" ] || fail "owlstay --version said: $version"
 status=$("${run_env[@]}" "$root/pkg/usr/bin/owlstay" status) || fail "owlstay status failed"
 echo "owlstay status: $status"
+# The installed package speaks the user's language: the app, the command, the desktop entry, the
+# metainfo and the man pages; a bare account (LANG=C) that asks with LANGUAGE is answered too.
+locale_dir="$root/pkg/usr/lib/owlstay/Owlstay.app/Contents/Resources/locale"
+for lang in $(grep -E '^[A-Za-z_]+$' po/LINGUAS); do
+    [ -f "$locale_dir/$lang/LC_MESSAGES/owlstay.mo" ] || fail "no $lang catalogue in the package"
+    [ -f "$root/pkg/usr/share/man/$lang/man1/owlstay.1.gz" ] || fail "no $lang man page in the package"
+    grep -q "^Comment\[$lang\]=" "$root/pkg/usr/share/applications/app.owlstay.desktop" ||
+        fail "the desktop entry has no $lang comment"
+    grep -q "xml:lang=\"$lang\"" "$root/pkg/usr/share/metainfo/app.owlstay.metainfo.xml" ||
+        fail "the metainfo has no $lang text"
+done
+[ ! -e "$locale_dir/en@pseudo" ] || fail "the pseudo-language is in the package"
+ja_help=$("${run_env[@]}" LANG=C LANGUAGE=ja "$root/pkg/usr/bin/owlstay" --help)
+grep -q '使い方' <<<"$ja_help" || fail "LANGUAGE=ja owlstay --help is not Japanese: $(head -1 <<<"$ja_help")"
+de_help=$("${run_env[@]}" LANG=C LANGUAGE=de "$root/pkg/usr/bin/owlstay-app" --help)
+grep -q 'Aufruf: owlstay-app' <<<"$de_help" || fail "LANGUAGE=de owlstay-app --help is not German: $(head -1 <<<"$de_help")"
+json=$("${run_env[@]}" LANG=C LANGUAGE=de "$root/pkg/usr/bin/owlstay" status --json)
+[ "$json" = "$("${run_env[@]}" "$root/pkg/usr/bin/owlstay" status --json)" ] || fail "status --json changes with the language"
+zcat "$root/pkg/usr/share/man/de/man1/owlstay.1.gz" | grep -q '^\.SH BESCHREIBUNG' || fail "the German man page is not German"
+echo "languages: $(grep -cE '^[A-Za-z_]+$' po/LINGUAS) catalogues, the command, the app, the desktop entry and the man pages translated"
 # The maintainer scripts as dpkg runs them, with the unpacked package as DPKG_ROOT: removal ends a
 # running copy (which quits cleanly) and every holder at once, on a stand-in logind; an upgrade ends
 # nothing; purge takes back setup's rule and copies where they are Owlstay's own, and nothing else.
