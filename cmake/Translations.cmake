@@ -63,8 +63,9 @@ foreach(lang ${OWL_LINGUAS})
     set(out ${CMAKE_BINARY_DIR}/man/${lang}/${page})
     add_custom_command(OUTPUT ${out}.gz
                        COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/man/${lang}
-                       COMMAND ${OWL_PO4A_TRANSLATE} -f man -o untranslated=TH -m ${PROJECT_SOURCE_DIR}/data/man/${page}
-                               -p ${OWL_PO}/${lang}.po -l ${out} -M UTF-8 -L UTF-8 -k 0
+                       # po4a-translate says on every run that it is deprecated, and for Russian that it skips
+                       # the app's three-form plurals (no man page has any): those lines alone are dropped.
+                       COMMAND sh -c "'${OWL_PO4A_TRANSLATE}' -f man -o untranslated=TH -m '${PROJECT_SOURCE_DIR}/data/man/${page}' -p '${OWL_PO}/${lang}.po' -l '${out}' -M UTF-8 -L UTF-8 -k 0 >'${out}.err' 2>&1; status=$?; grep -vE 'is deprecated|more than 2 plural forms|[(]po4a::po[)]$' '${out}.err' >&2; rm -f '${out}.err'; exit $status"
                        COMMAND sh -c "gzip -9nf '${out}'"
                        DEPENDS ${PROJECT_SOURCE_DIR}/data/man/${page} ${OWL_PO}/${lang}.po VERBATIM)
     list(APPEND OWL_MAN_TRANSLATED ${out}.gz)
