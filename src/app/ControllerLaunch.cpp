@@ -274,6 +274,7 @@ void Controller::toggleAutoUpdates() {
 
 void Controller::showSetup() {
     if (SetupFlow* setup = parts_.upkeep.setup) {
+        setup->setHotkeyWorks(hotkey_.isRegistered());
         setup->show();
         return;
     }

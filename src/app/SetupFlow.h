@@ -19,6 +19,8 @@ public:
     virtual bool needsNoPassword() = 0;
     // Shows the window in the mode the checks call for.
     virtual void show() = 0;
+    // Whether the hot key answers, told before each show: the window names it only then.
+    virtual void setHotkeyWorks(bool works) = 0;
     virtual bool isVisible() const = 0;
     virtual void bringToFront() = 0;
     // Called each time the user closes the window.

@@ -39,6 +39,7 @@ public:
     bool offerInstallCommand() override { return checks_.offerInstallCommand(); }
     bool needsNoPassword() override { return checks_.setupMode() == SetupMode::finishOwn; }
     void show() override { window_.show(); }
+    void setHotkeyWorks(bool works) override { window_.setHotkeyWorks(works); }
     bool isVisible() const override { return window_.isVisible(); }
     void bringToFront() override { window_.bringToFront(); }
     void setOnClose(std::function<void()> handler) override { window_.setOnClose(std::move(handler)); }

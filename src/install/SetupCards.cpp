@@ -59,7 +59,7 @@ std::vector<TextPiece> cardPieces(std::string_view text) {
     }
 }
 
-SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand) {
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand, bool hotkeyWorks) {
     SetupCard card;
     card.secondaryButton = std::string(Copy::skipForNow);
     switch (mode) {
@@ -78,7 +78,7 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCom
     case SetupMode::finishOwn:
         card.title = Copy::finishSettingUp();
         card.rows.push_back(body(packagedCommand ? Copy::ownPackagedIntro() : Copy::ownSetupIntro()));
-        card.rows.push_back(body(Copy::pressOrClick()));
+        card.rows.push_back(body(Copy::pressOrClick(Copy::layout(), hotkeyWorks)));
         if (!packagedCommand) {
             card.rows.push_back(
                 CardCheckBox{SetupBox::cli, cardPieces(Copy::installOwnCommandBox()), true, true});
@@ -104,11 +104,11 @@ SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCom
     return card;
 }
 
-SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText) {
+SetupCard doneCard(SetupMode mode, const std::optional<std::string>& noteText, bool hotkeyWorks) {
     SetupCard card;
     if (mode == SetupMode::finish || mode == SetupMode::finishOwn) {
         card.title = Copy::livesInMenuBar();
-        card.rows.push_back(body(Copy::pressOrClick()));
+        card.rows.push_back(body(Copy::pressOrClick(Copy::layout(), hotkeyWorks)));
     } else {
         card.title = Copy::commandReady();
     }

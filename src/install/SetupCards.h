@@ -23,10 +23,11 @@ struct LoginBoxState {
 
 // The card that offers mode. The finish card holds the cli box (ticked) and the login box.
 // With packagedCommand the package's command is the command: no box to install a second one.
-SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand = false);
+SetupCard setupCard(SetupMode mode, const LoginBoxState& login, bool packagedCommand = false,
+                    bool hotkeyWorks = true);
 
 // The card shown once a setup in mode is done, with the installer's note when it has one.
-SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note);
+SetupCard doneCard(SetupMode mode, const std::optional<std::string>& note, bool hotkeyWorks = true);
 
 // The card shown when the password prompt cannot open: the command that does the same setup from a
 // terminal, and once copied a line saying so.

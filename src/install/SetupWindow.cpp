@@ -101,7 +101,7 @@ void SetupWindow::show() {
     SetupCard card =
         showingDone_ ? noSwitchCard(checks_.noSwitchReason().value_or(""))
                      // The package's command is the command: a second copy would shadow it and outlive it.
-                     : setupCard(mode_, login, checks_.packagedCommandInPlace());
+                     : setupCard(mode_, login, checks_.packagedCommandInPlace(), hotkeyWorks_);
     view_.setCard(card);
     view_.center();
     view_.bringToFront();
@@ -183,7 +183,7 @@ void SetupWindow::finished(const Installer::Outcome& outcome, bool finish) {
         }
     }
     showingDone_ = true;
-    view_.setCard(doneCard(mode_, outcome.note));
+    view_.setCard(doneCard(mode_, outcome.note, hotkeyWorks_));
     view_.focusDefaultButton();
 }
 

@@ -48,6 +48,8 @@ public:
 
     // Brings the window up in the mode that fits now; a window already on screen only comes forward.
     void show();
+    // Whether the hot key answers, so the cards name it only where pressing it works.
+    void setHotkeyWorks(bool works) { hotkeyWorks_ = works; }
     bool isVisible() const;
     // Brings a window on screen to the front; nothing otherwise.
     void bringToFront();
@@ -73,6 +75,7 @@ private:
     SetupChecks& checks_;
     Installer& installer_;
     SetupActions actions_;
+    bool hotkeyWorks_ = true;
     std::optional<double> closeAfter_;
     SetupMode mode_ = SetupMode::finish;
     bool loginBoxEnabled_ = false;

@@ -459,7 +459,14 @@ const std::string& livesInMenuBar(PathLayout which) {
     });
 }
 
-const std::string& pressOrClick(PathLayout which) {
+const std::string& pressOrClick(PathLayout which, bool hotkeyWorks) {
+    if (!hotkeyWorks) {
+        // TRANSLATORS: the moon and the sun are the tray icon's two looks.
+        static const std::string made =
+            tr("Click the moon in the tray. While the sun is up, closing the lid won’t "
+               "put your notebook to sleep.");
+        return made;
+    }
     return perLayout(which, [](PathLayout each) {
         if (each == PathLayout::macOS) {
             return join({"Press ", hotkey.macOS,
@@ -750,6 +757,7 @@ std::vector<std::string> everyText(PathLayout which) {
                                  std::string(finishSetup),
                                  livesInMenuBar(which),
                                  pressOrClick(which),
+                                 pressOrClick(which, false),
                                  std::string(done),
                                  std::string(accountNameNoRule.in(which)),
                                  std::string(ruleNotRead.in(which)),

@@ -200,7 +200,8 @@ inline constexpr auto ruleNote =
 inline constexpr auto skipForNow = Text("Skip for now");
 inline constexpr auto finishSetup = Text("Finish setup");
 const std::string& livesInMenuBar(PathLayout which = layout());
-const std::string& pressOrClick(PathLayout which = layout());
+// How to switch: the hot key or the moon; without a hot key that answers, the moon alone.
+const std::string& pressOrClick(PathLayout which = layout(), bool hotkeyWorks = true);
 inline constexpr auto done = Text("Done");
 inline constexpr auto accountNameNoRule = LayoutText(
     "Your account name can’t go in a sudoers rule, so macOS will ask for your password each time you switch.",

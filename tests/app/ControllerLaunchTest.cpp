@@ -118,6 +118,7 @@ TEST_F(ControllerLaunch, RevealPointsAtTheIcon) {
     const int shownBefore = setup.shown;
     fake.notifications.post("app.owlstay.setup-again");
     EXPECT_EQ(setup.shown, shownBefore + 1);
+    EXPECT_EQ(setup.hotkeyWorks, false) << "setup is told the hot key is taken, so it names only the moon";
     EXPECT_TRUE(logged("setup: asked for by another start of the app"));
     EXPECT_EQ(takeNotices().front().rfind("Owlstay is running | ", 0), 0u);
 }

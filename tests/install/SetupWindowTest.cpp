@@ -307,6 +307,27 @@ TEST_F(SetupWindowTest, WhereNoLoginManagerRunsSetupSaysWhyAndAsksForNothing) {
     EXPECT_EQ(closes, 1);
 }
 
+// Where the hot key does not answer (taken, or no shortcut service), the welcome and the done card
+// name only the moon.
+TEST_F(SetupWindowTest, WithoutAWorkingHotkeyTheCardsNameOnlyTheMoon) {
+    test::SetupWorld packaged(true);
+    packaged.ownSwitch(true);
+    packaged.sudoAnswers(1);
+    Installer packagedInstaller{admin, packaged.tools, *packaged.checks, "alice", false};
+    SetupWindow setup(view, loop, alerts, packaged.preferences, *packaged.checks, packagedInstaller, actions,
+                      std::nullopt);
+    setup.setHotkeyWorks(false);
+    setup.show();
+    ASSERT_EQ(setup.mode(), SetupMode::finishOwn);
+    const std::string moonOnly = Copy::pressOrClick(PathLayout::xdg, false);
+    EXPECT_EQ(moonOnly.find("Ctrl+Alt+Super+L"), std::string::npos) << moonOnly;
+    EXPECT_EQ(textRow(1).pieces, cardPieces(moonOnly));
+    view.pressReturn();
+    ASSERT_FALSE(view.card.rows.empty());
+    const CardRow doneRow = CardText{{{moonOnly, false}}};
+    EXPECT_EQ(view.card.rows[0], doneRow) << "the done card too";
+}
+
 TEST_F(SetupWindowTest, APackagedCopyInstallsNoSecondCommand) {
     // The package's /usr/bin/owlstay is the command: nothing in ~/.local/bin or /usr/local/bin to
     // shadow it and outlive the package, with the session's own switch and with the rule.

@@ -2,6 +2,8 @@
 
 #include "app/SetupFlow.h"
 
+#include <optional>
+
 namespace owl::test {
 
 class FakeSetupFlow final : public SetupFlow {
@@ -10,6 +12,7 @@ public:
     bool offerSetupAgain() override { return offerAgain; }
     bool offerInstallCommand() override { return installCommand; }
     bool needsNoPassword() override { return noPassword; }
+    void setHotkeyWorks(bool works) override { hotkeyWorks = works; }
     void show() override {
         ++shown;
         visible = true;
@@ -31,6 +34,7 @@ public:
     bool noPassword = false;
     bool visible = false;
     int shown = 0;
+    std::optional<bool> hotkeyWorks; // as last told
     int broughtToFront = 0;
     std::function<void()> onClose;
 };
