@@ -15,6 +15,7 @@
 #include "qt/DesktopIdleInhibit.h"
 #include "qt/DesktopNotifier.h"
 #include "qt/GlyphPainter.h"
+#include "qt/NotificationPicture.h"
 #include "qt/PortalHotkeyService.h"
 #include "qt/QtAboutPanel.h"
 #include "qt/QtAlerts.h"
@@ -182,10 +183,10 @@ int main(int argc, char** argv) {
         desktopNotifier = std::make_unique<owl::DesktopNotifier>(
             QDBusConnection::sessionBus(),
             saved(owl::appIconImage(64, 1), "app-icon.png", appId.toStdString()),
-            saved(owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1), "notice-icon.png",
-                  "dialog-information"),
-            saved(owl::GlyphPainter::sunArt(owl::Glyph::moonlight(), 64, 1), "notice-sun.png",
-                  "dialog-information"));
+            saved(owl::notificationPicture(owl::GlyphPainter::moonArt(owl::Glyph::lavender(), 64, 1), 64),
+                  "notice-icon.png", "dialog-information"),
+            saved(owl::notificationPicture(owl::GlyphPainter::sunArt(owl::Glyph::moonlight(), 64, 1), 64),
+                  "notice-sun.png", "dialog-information"));
         return std::make_unique<owl::QtNoticePanel>(desktopNotifier.get(), [&preferences] {
             const auto value = preferences.get(owl::Names::bundleID, owl::Names::desktopNotificationsKey);
             return value && std::holds_alternative<bool>(*value) && std::get<bool>(*value);
