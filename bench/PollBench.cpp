@@ -185,6 +185,11 @@ struct PollRig {
         settle();
         controller.pollNow();
         settle();
+        // A rule that holds wrote its hold just now, and a folder changed within two seconds is read
+        // afresh at every poll: settled as long after that as a day's polls are.
+        ::utimes(files.holds.c_str(), past);
+        controller.pollNow();
+        settle();
     }
 
     // Asks for a poll and runs the loop until its gathering has been applied and, where the status
