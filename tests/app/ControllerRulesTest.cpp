@@ -3,6 +3,7 @@
 #include "agent/Events.h"
 #include "base/Translation.h"
 #include "tests/app/ControllerFixture.h"
+#include "tests/support/Language.h"
 #include "ui/MenuBar.h"
 
 #include <nlohmann/json.hpp>
@@ -32,11 +33,7 @@ constexpr const char* rsyncRule = R"([{"id":"sync","kind":"program","pattern":"r
 
 // The menu says a rule in the user's language; its hold file, the status and the log keep English.
 TEST_F(ControllerRules, TheMenuSaysTheRuleInTheUsersLanguageAndTheFilesInEnglish) {
-    ::setenv("LANGUAGE", "de", 1);
-    ::setenv("LANG", "C", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    Translation::use(OWL_LOCALE_DIR);
+    test::Language language("de", OWL_LOCALE_DIR);
     const std::string german = fill(tr("while %s runs"), {"rsync"});
     const std::string germanTitle = fill(tr("While %s runs"), {"rsync"});
     ASSERT_NE(german, "while rsync runs") << "no German catalogue in " << OWL_LOCALE_DIR;
@@ -47,8 +44,7 @@ TEST_F(ControllerRules, TheMenuSaysTheRuleInTheUsersLanguageAndTheFilesInEnglish
     poll();
     poll();
     const std::string menu = controller->menuBar()->menuText();
-    ::unsetenv("LANGUAGE");
-    Translation::use(OWL_LOCALE_DIR);
+    language.backToEnglish();
     EXPECT_NE(menu.find(german), std::string::npos) << menu;
     EXPECT_NE(menu.find(germanTitle), std::string::npos) << "the rule's choice: " << menu;
     EXPECT_EQ(menu.find("while rsync runs"), std::string::npos) << menu;

@@ -5,6 +5,7 @@
 #include "tests/support/FakeNoticePanel.h"
 #include "tests/support/FakeScreens.h"
 #include "tests/support/FakeSounds.h"
+#include "tests/support/Language.h"
 #include "tests/support/LogRecorder.h"
 #include "ui/Copy.h"
 
@@ -178,19 +179,14 @@ TEST_F(HudFixture, GoingAwayRemovesThePanel) {
 
 // A notice shown in German is logged by its English title, fixed or made with the app's name.
 TEST_F(HudFixture, TheLogNamesANoticeInEnglishWhateverItsLanguage) {
-    ::setenv("LANGUAGE", "de", 1);
-    ::setenv("LANG", "C", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    Translation::use(OWL_LOCALE_DIR);
+    test::Language language("de", OWL_LOCALE_DIR);
     const std::string fixed(Copy::refusedTitle);
     const std::string made = Copy::isRunning();
     const std::string unknown = "Titel ohne Katalog";
     hud.show(fixed, "x", false, false, 2);
     hud.show(made, "x", false, false, 2);
     hud.show(unknown, "x", false, false, 2);
-    ::unsetenv("LANGUAGE");
-    Translation::use(OWL_LOCALE_DIR);
+    language.backToEnglish();
     ASSERT_NE(fixed, std::string(Copy::refusedTitle.english)) << "no German catalogue";
     EXPECT_EQ(panels.opened.at(0).notice.title, fixed) << "shown in German";
     EXPECT_TRUE(log.contains("pop-up: " + std::string(Copy::refusedTitle.english)));

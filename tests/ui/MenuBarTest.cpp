@@ -3,6 +3,7 @@
 #include "base/Names.h"
 #include "base/Translation.h"
 #include "logic/Durations.h"
+#include "tests/support/Language.h"
 
 #include "tests/support/FakeAboutPanel.h"
 #include "tests/support/FakeLoginSwitch.h"
@@ -442,11 +443,7 @@ TEST(DryIconVisibility, OnlyInTestModeAndOnlyExactNames) {
 
 // Durations in the menu are the user's language's, not the status file's compact English.
 TEST(MenuStatus, TheTimeLeftIsSaidInTheUsersLanguage) {
-    ::setenv("LANGUAGE", "en@pseudo", 1);
-    ::setenv("LANG", "C", 1);
-    ::unsetenv("LC_ALL");
-    ::unsetenv("LC_MESSAGES");
-    Translation::use(OWL_LOCALE_DIR);
+    test::Language language("en@pseudo", OWL_LOCALE_DIR);
     const double now = 1'800'000'000;
     const std::string status = statusLook(true, now + 2 * 3600 + 300, {}, now).text;
     Hold hold;
@@ -456,8 +453,7 @@ TEST(MenuStatus, TheTimeLeftIsSaidInTheUsersLanguage) {
     const std::string held = heldText({hold}, now);
     const std::string twoHours = shownDuration(2 * 3600 + 300);
     const std::string ninety = shownDuration(90 * 60);
-    ::unsetenv("LANGUAGE");
-    Translation::use(OWL_LOCALE_DIR);
+    language.backToEnglish();
     ASSERT_NE(twoHours, "2h 5m") << "no pseudo catalogue in " << OWL_LOCALE_DIR;
     EXPECT_NE(status.find(twoHours), std::string::npos) << status;
     EXPECT_NE(held.find(ninety), std::string::npos) << held;
