@@ -83,6 +83,7 @@ class NoHotkeys final : public HotkeyService {
 public:
     void installHandler(std::function<void()>) override {}
     std::int32_t registerKey(const HotkeyCombo& combo) override;
+    bool bound() const override { return false; }
 
 private:
     bool said_ = false;

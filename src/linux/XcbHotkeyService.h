@@ -34,6 +34,8 @@ public:
     // 0 when every variant is grabbed; else the X error of the first refused grab (10, BadAccess,
     // when another client holds the combination) or noDisplay.
     std::int32_t registerKey(const HotkeyCombo& combo) override;
+    // A grab that succeeded holds for the connection's life.
+    bool bound() const override { return true; }
 
 private:
     struct Grab {

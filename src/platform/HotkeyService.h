@@ -37,6 +37,9 @@ public:
     // Registers combo exclusively; 0 when registered, else the service's status (the combination is
     // held by another app, or there is no service to register with).
     virtual std::int32_t registerKey(const HotkeyCombo& combo) = 0;
+    // Whether a registration that returned 0 still holds: a desktop that binds later (the portal) may
+    // answer that it bound nothing.
+    virtual bool bound() const = 0;
 };
 
 } // namespace owl

@@ -126,6 +126,7 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
     auto* watcher = new QDBusPendingCallWatcher(bus_.asyncCall(create), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher* done) {
         if (done->isError()) {
+            refused_ = true;
             log("hotkey: the desktop portal refused a shortcut session (" +
                 done->error().name().toStdString() + ")");
         }
@@ -138,6 +139,7 @@ std::int32_t PortalHotkeyService::registerKey(const HotkeyCombo& combo) {
 
 void PortalHotkeyService::sessionCreated(uint response, const QVariantMap& results) {
     if (response != 0) {
+        refused_ = true;
         log("hotkey: the desktop portal gave no shortcut session (response " + std::to_string(response) +
             ")");
         return;
@@ -159,6 +161,7 @@ void PortalHotkeyService::sessionCreated(uint response, const QVariantMap& resul
 
 void PortalHotkeyService::shortcutsBound(uint response, const QVariantMap& results) {
     if (response != 0) {
+        refused_ = true;
         log("hotkey: the desktop declined " + label_);
         return;
     }
@@ -172,6 +175,7 @@ void PortalHotkeyService::shortcutsBound(uint response, const QVariantMap& resul
         }
     }
     if (!shown) {
+        refused_ = true;
         log("hotkey: the desktop bound no shortcut for " + label_);
         return;
     }

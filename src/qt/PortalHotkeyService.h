@@ -26,6 +26,8 @@ public:
     // 0 once the portal offers global shortcuts and the session was asked for; noService when there
     // is no portal or it has no global shortcuts.
     std::int32_t registerKey(const HotkeyCombo& combo) override;
+    // False once the desktop answered that it bound nothing (declined, left out, or no session).
+    bool bound() const override { return !refused_; }
 
     // The trigger the portal is asked for, in the shortcuts notation ("CTRL+ALT+LOGO+l").
     static QString triggerFor(const HotkeyCombo& combo);
@@ -45,6 +47,7 @@ private:
     QString trigger_;
     QString session_;
     bool asked_ = false;
+    bool refused_ = false;
     bool saidNoService_ = false;
 };
 

@@ -6,6 +6,10 @@ namespace owl {
 
 Hotkey::Hotkey(HotkeyService& service) : service_(service) {}
 
+bool Hotkey::isRegistered() const {
+    return registered_ && service_.bound();
+}
+
 Hotkey::~Hotkey() {
     if (handlerInstalled_) {
         service_.installHandler({});
@@ -14,7 +18,8 @@ Hotkey::~Hotkey() {
 
 std::int32_t Hotkey::registerHotkey() {
     if (registered_) {
-        return 0;
+        // A desktop that bound nothing is not asked again in this process.
+        return service_.bound() ? HotkeyStatus::registered : HotkeyStatus::declined;
     }
     if (!handlerInstalled_) {
         // The handler goes in once per process, whatever becomes of the registrations.

@@ -29,8 +29,9 @@ public:
     // Registers the combination exclusively: 0 when registered (also when it already was), else the
     // service's status. A failed registration may be tried again later.
     std::int32_t registerHotkey();
-    // True once a registration has succeeded.
-    bool isRegistered() const { return registered_; }
+    // True once a registration has succeeded and the service still holds it (a desktop that binds
+    // later may have bound nothing).
+    bool isRegistered() const;
 
 private:
     HotkeyService& service_;

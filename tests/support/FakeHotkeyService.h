@@ -23,6 +23,7 @@ public:
         statuses.erase(statuses.begin());
         return status;
     }
+    bool bound() const override { return stillBound; }
     void press() {
         if (handler) {
             handler();
@@ -33,6 +34,7 @@ public:
     std::vector<HotkeyCombo> combos;
     std::function<void()> handler;
     int handlersInstalled = 0;
+    bool stillBound = true; // false: the desktop answered later that it bound nothing
 };
 
 } // namespace owl::test

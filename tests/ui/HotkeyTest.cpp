@@ -35,6 +35,20 @@ TEST(Hotkey, ATakenCombinationIsTriedAgainUntilItWorks) {
     EXPECT_EQ(service.handlersInstalled, 1) << "the handler goes in once, whatever the outcome";
 }
 
+// The portal binds after registration returned: an answer that bound nothing ends the registration,
+// and it is not taken for one that worked on a retry.
+TEST(Hotkey, ADesktopThatLaterBindsNothingEndsTheRegistration) {
+    test::FakeHotkeyService service;
+    Hotkey hotkey(service);
+    EXPECT_EQ(hotkey.registerHotkey(), 0);
+    EXPECT_TRUE(hotkey.isRegistered());
+    service.stillBound = false;
+    EXPECT_FALSE(hotkey.isRegistered());
+    EXPECT_EQ(hotkey.registerHotkey(), HotkeyStatus::declined);
+    EXPECT_FALSE(hotkey.isRegistered());
+    EXPECT_EQ(service.combos.size(), 1u) << "asked once";
+}
+
 TEST(Hotkey, PressesReachTheHandlerSetAtAnyTime) {
     test::FakeHotkeyService service;
     Hotkey hotkey(service);

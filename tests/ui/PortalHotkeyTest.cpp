@@ -176,6 +176,7 @@ TEST_F(PortalBus, BindsThePreferredTriggerAndPressesArriveFromTheDesktop) {
         return log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L as Ctrl+Alt+Super+L");
     })) << ::testing::PrintToString(log.lines());
     EXPECT_EQ(portal.trigger, "CTRL+ALT+LOGO+l");
+    EXPECT_TRUE(service.bound());
     EXPECT_EQ(portal.calls, (QStringList{"Get", "CreateSession", "BindShortcuts"}));
 
     portal.press(*server, "something-else");
@@ -197,6 +198,7 @@ TEST_F(PortalBus, AnAnswerWithoutTheShortcutIsNoBinding) {
         return log.contains("hotkey: the desktop bound no shortcut for Ctrl+Alt+Super+L");
     })) << ::testing::PrintToString(log.lines());
     EXPECT_FALSE(log.contains("hotkey: the desktop bound Ctrl+Alt+Super+L"));
+    EXPECT_FALSE(service.bound()) << "the menu, setup and notices no longer name it";
 }
 
 TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
@@ -207,6 +209,7 @@ TEST_F(PortalBus, ADeclinedShortcutIsLoggedAsSuch) {
     EXPECT_TRUE(test::processUntil([&] {
         return log.contains("hotkey: the desktop declined Ctrl+Alt+Super+L");
     })) << ::testing::PrintToString(log.lines());
+    EXPECT_FALSE(service.bound());
 }
 
 // A portal the bus starts on the first call is no missing portal: it is asked.
