@@ -280,6 +280,9 @@ private:
     bool statusFailed_ = false;
     // This run switched sleep off: quit restores it even when the marker could not be saved.
     bool switchedOnHere_ = false;
+    // ...and for the user (the menu, the hot key, a signal), not for a command's or a rule's hold: the
+    // end of the holds a command added meanwhile does not end it.
+    bool switchedOnForUser_ = false;
     bool saidNoTray_ = false;
     // A poll is queued and has not begun gathering; more requests until then join it.
     std::shared_ptr<std::atomic<bool>> pollWaiting_ = std::make_shared<std::atomic<bool>>(false);

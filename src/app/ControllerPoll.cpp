@@ -183,6 +183,7 @@ void Controller::applyPoll(PollInputs inputs) {
     }
     if (reading == false) {
         switchedOnHere_ = false;
+        switchedOnForUser_ = false;
         if (awakeUntil_) {
             setTimer(std::nullopt, std::nullopt);
         }
@@ -222,8 +223,14 @@ void Controller::applyPoll(PollInputs inputs) {
         }
         const auto marker = Prefs::enabledMarker(prefs);
         if (sessionsEnded(marker ? marker->via : std::nullopt, holdsSeen_, holds_)) {
-            autoTurnOff(TurnOffReason::sessions, judged, std::move(ended));
-            return;
+            if (!switchedOnForUser_) {
+                autoTurnOff(TurnOffReason::sessions, judged, std::move(ended));
+                return;
+            }
+            // The user switched it on here before a command's hold took the marker: what the user
+            // switched on stays on, and is theirs again.
+            log("sessions: the last hold ended; keeping awake stays on, as it was switched on here");
+            Prefs::setEnabledMarker(prefs, EnabledMarker{now, std::string("app")});
         }
         removeHoldFiles(ended);
     }

@@ -70,6 +70,7 @@ void Controller::restoreSleep(bool promptAllowed) {
     log("quit: disablesleep -> 0, normal sleep is back");
     awake_ = false;
     switchedOnHere_ = false;
+    switchedOnForUser_ = false;
     Prefs::setAwakeUntil(prefs, std::nullopt);
     Prefs::clearEnabledMarker(prefs);
 }
@@ -101,11 +102,13 @@ void Controller::settleInFlightSwitch() {
     PreferencesStore& prefs = platform_.preferences;
     if (inFlight_ && inFlight_->turnOn && parts_.sleep.readSleepDisabled() == true) {
         switchedOnHere_ = true;
+        switchedOnForUser_ = inFlight_->marker == "app";
         Prefs::setEnabledMarker(prefs, EnabledMarker{platform_.clock.now(), inFlight_->marker});
     } else if (inFlight_ && !inFlight_->turnOn && parts_.sleep.readSleepDisabled() == false) {
         log(inFlight_->via + ": disablesleep -> 0");
         awake_ = false;
         switchedOnHere_ = false;
+        switchedOnForUser_ = false;
         Prefs::setAwakeUntil(prefs, std::nullopt);
         Prefs::clearEnabledMarker(prefs);
         Holds::removeAll(parts_.files.holds);

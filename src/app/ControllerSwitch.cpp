@@ -274,6 +274,7 @@ void Controller::applySwitch(const SwitchRequest& request, const std::optional<L
     const double now = platform_.clock.now();
     PreferencesStore& prefs = platform_.preferences;
     switchedOnHere_ = on;
+    switchedOnForUser_ = on && request.marker == "app";
     bool saved = true;
     if (on) {
         saved = Prefs::setEnabledMarker(prefs, EnabledMarker{now, request.marker});

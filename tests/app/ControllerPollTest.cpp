@@ -138,6 +138,35 @@ TEST_F(ControllerPoll, SessionsEndAfterTheLastHoldIsQuietForTenMinutes) {
     EXPECT_TRUE(status["holds"].empty());
 }
 
+// Switched on by hand, then an agent's `owlstay on` took the marker: the end of its hold hands keeping
+// awake back to the user instead of ending it.
+TEST_F(ControllerPoll, TheEndOfACommandsHoldLeavesOnWhatTheUserSwitchedOn) {
+    launch();
+    controller->toggle("menu");
+    settle();
+    ASSERT_EQ(controller->awake(), true);
+    Prefs::setEnabledMarker(prefs(), EnabledMarker{fake.clock.now(), std::string("cli")});
+    Hold agent = hold("agent", 3600);
+    agent.released = fake.clock.now() - 30;
+    writeHold(agent);
+    poll();
+    takeLog();
+
+    pass(600);
+    const Lines lines = takeLog();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "sessions: the last hold ended; keeping awake stays on, as it was switched on here"),
+              lines.end())
+        << testing::PrintToString(lines);
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "sessions: turning off"), lines.end());
+    EXPECT_EQ(controller->awake(), true);
+    EXPECT_TRUE(holdFiles().empty());
+    ASSERT_TRUE(Prefs::enabledMarker(prefs()));
+    EXPECT_EQ(Prefs::enabledMarker(prefs())->via, "app") << "the user's again";
+    pass(600);
+    EXPECT_EQ(controller->awake(), true);
+}
+
 // One poll where the last session ends and a guard trips: the guard is the reason given.
 TEST_F(ControllerPoll, AGuardThatTripsAsTheSessionsEndIsTheReasonGiven) {
     launch();
