@@ -5,6 +5,9 @@
 #include "base/Translation.h"
 #include "logic/HoldJson.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace owl {
 
 namespace {
@@ -70,6 +73,19 @@ std::string holdNames(const json& status) {
 }
 
 // The other programs that block sleep; those that only delay it keep nothing awake.
+// A lock on the power, suspend or lid keys alone (GNOME's media keys take one) keeps nothing awake.
+bool onlyKeyHandling(const std::string& what) {
+    std::size_t start = 0;
+    while (start <= what.size()) {
+        const std::size_t end = std::min(what.find(':', start), what.size());
+        if (what.compare(start, std::string_view("handle-").size(), "handle-") != 0) {
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 std::string blockerNames(const json& status) {
     std::string names;
     const json* blockers = member(status, "blockers");
@@ -83,6 +99,9 @@ std::string blockerNames(const json& status) {
             continue;
         }
         const auto what = textAt(element, "what");
+        if (what && onlyKeyHandling(*what)) {
+            continue;
+        }
         appendListed(names, *who + (what ? " (" + *what + ")" : ""));
     }
     return names;

@@ -139,8 +139,8 @@ TEST(CommandTextStatus, EveryPartOfTheStatusLine) {
              "holds":[{"id":"a","name":"agent \"one\"","since":1699990000}],
              "battery":{"percent":80,"on_battery":true,"charging":false,"minutes_left":125}})j",
          "Awake until 01:18 (2h 5m left), via cli; held by agent \"one\"; on battery, 80%, about 2h 5m left"},
-        // Released holds are marked, things that are not holds and blockers that only delay are left
-        // out, and a blocker without a name is skipped.
+        // Released holds are marked, things that are not holds, blockers that only delay and locks on
+        // keys alone are left out, and a blocker without a name is skipped.
         {R"j({"at":1699999940,"app_running":true,"awake":true,"until":1700172800,"via":"timer",
              "keep_screen_on":true,
              "holds":[{"id":"b","name":"codex","why":"refactor\u001b[2J","since":1,"released":1699999000},
@@ -148,9 +148,11 @@ TEST(CommandTextStatus, EveryPartOfTheStatusLine) {
                       {"id":"d","name":"x\u0085y","since":2},"text"],
              "blockers":[{"who":"GNOME Shell","what":"idle","mode":"block"},
                          {"who":"NetworkManager","what":"sleep","mode":"delay"},
-                         {"what":"sleep","mode":"block"},{"who":"caffeine","mode":"block"}]})j",
+                         {"what":"sleep","mode":"block"},{"who":"caffeine","mode":"block"},
+                         {"who":"ada","what":"handle-power-key:handle-suspend-key:handle-hibernate-key","mode":"block"},
+                         {"who":"keys","what":"handle-lid-switch:sleep","mode":"block"}]})j",
          "Awake until Thu 23:13, via timer; held by codex \xe2\x80\x94 refactor?[2J (released), x?y; screen "
-         "kept on; also kept awake by GNOME Shell (idle), caffeine"},
+         "kept on; also kept awake by GNOME Shell (idle), caffeine, keys (handle-lid-switch:sleep)"},
         {R"j({"at":1700000000,"awake":true,"until":null,"keep_screen_on":true,"last_reason":"hidden",
              "battery":null})j",
          "Awake, no end set; screen kept on"},
