@@ -101,8 +101,9 @@ std::optional<SwitchPath> rememberedPath(const HelperSettings& settings, std::ti
     if (fd.fd < 0 || ::fstat(fd.fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != settings.user) {
         return std::nullopt;
     }
-    // A clock set back makes an answer from the future: not fresh.
-    if (st.st_mtime > now || now - st.st_mtime >= pathAnswerLifetime) {
+    // A clock set back makes an answer from the future: not fresh. A file's time may come from a finer
+    // clock than time()'s, so an answer written this very moment can read a second ahead: still now.
+    if (st.st_mtime > now + 1 || now - st.st_mtime >= pathAnswerLifetime) {
         return std::nullopt;
     }
     char buffer[16];

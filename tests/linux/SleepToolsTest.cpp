@@ -360,6 +360,8 @@ TEST(SwitchPath, AnAnswerIsReusedForAMinuteOnlyAndOnlyWhenWellFormed) {
     EXPECT_EQ(rememberedPath(settings, at + pathAnswerLifetime - 1), SwitchPath::root);
     EXPECT_EQ(rememberedPath(settings, at + pathAnswerLifetime), std::nullopt) << "stale";
     EXPECT_EQ(rememberedPath(settings, at - 5), std::nullopt) << "from the future: the clock went back";
+    EXPECT_NE(rememberedPath(settings, at - 1), std::nullopt)
+        << "a file's finer clock may read a second ahead of time()";
     rememberPath(settings, SwitchPath::own);
     EXPECT_EQ(rememberedPath(settings, at), SwitchPath::own);
     test::writeFile(file, "maybe\n");
