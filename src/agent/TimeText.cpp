@@ -6,10 +6,48 @@
 
 #include <cstdio>
 #include <ctime>
+#include <langinfo.h>
+#include <locale.h>
 
 namespace owl {
 
 namespace {
+
+void replaceAll(std::string& text, const std::string& from, const std::string& to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+        text.replace(at, from.size(), to);
+    }
+}
+
+// A time of day as the user's locale writes a short time (LC_TIME): "09:30", or "9:30 AM" where the
+// locale keeps a 12-hour clock.
+std::string clockText(int hour, int minute) {
+    struct Style {
+        locale_t locale = static_cast<locale_t>(nullptr);
+        std::string format = "%H:%M";
+    };
+    static const Style style = [] {
+        Style made;
+        made.locale = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+        if (made.locale != static_cast<locale_t>(nullptr)) {
+            made.format = shortTimeFormat(::nl_langinfo_l(T_FMT, made.locale),
+                                          ::nl_langinfo_l(T_FMT_AMPM, made.locale));
+        }
+        return made; // the locale lives as long as the process
+    }();
+    std::tm moment{};
+    moment.tm_hour = hour;
+    moment.tm_min = minute;
+    char text[64] = {};
+    const std::size_t length =
+        style.locale != static_cast<locale_t>(nullptr)
+            ? ::strftime_l(text, sizeof text, style.format.c_str(), &moment, style.locale)
+            : ::strftime(text, sizeof text, "%H:%M", &moment);
+    std::string made(text, length);
+    const auto first = made.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : made.substr(first, made.find_last_not_of(' ') - first + 1);
+}
 
 constexpr std::int64_t secondsPerDay = 86400;
 
@@ -85,10 +123,8 @@ std::string timeOfDay(double t, const LocalClock& clock) {
         const auto weekday = static_cast<std::size_t>((moment.day % 7 + 7) % 7);
         text.append(tr(weekdays[weekday])).append(" ");
     }
-    char hoursMinutes[8];
-    std::snprintf(hoursMinutes, sizeof hoursMinutes, "%02d:%02d", static_cast<int>(moment.second / 3600),
-                  static_cast<int>(moment.second % 3600 / 60));
-    return text + hoursMinutes;
+    return text +
+           clockText(static_cast<int>(moment.second / 3600), static_cast<int>(moment.second % 3600 / 60));
 }
 
 std::string pastStamp(double t, const LocalClock& clock) {
@@ -124,6 +160,18 @@ std::string visibleText(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
+    replaceAll(format, "%r", ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat);
+    replaceAll(format, "%T", "%H:%M:%S");
+    // Some locales (the C locale among them) put seconds into their short style; a short time has none.
+    for (const char* seconds : {":%S", ".%S", ",%S", "%S", ":%OS", "%OS"}) {
+        replaceAll(format, seconds, "");
+    }
+    // A 12-hour clock's hour goes without its leading zero ("9:41 AM"), as desktops write it.
+    replaceAll(format, "%I", "%-I");
+    return format.empty() ? "%H:%M" : format;
 }
 
 } // namespace owl

@@ -22,6 +22,9 @@ struct LocalClock {
 // 64 bits reads "?".
 std::string timeOfDay(double t, const LocalClock& clock);
 
+// The locale's time format with the seconds taken out, the composite %T and %r spelled out first.
+std::string shortTimeFormat(std::string format, const std::string& ampmFormat);
+
 // A past time as "HH:MM:SS" when it fell on today's date, else "YYYY-MM-DD HH:MM:SS" (proleptic
 // Gregorian). Whole seconds, and "?" for a time that cannot be one, as timeOfDay.
 std::string pastStamp(double t, const LocalClock& clock);

@@ -10,12 +10,6 @@ namespace owl {
 
 namespace {
 
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(' ');
     if (first == std::string::npos) {
@@ -25,18 +19,6 @@ std::string trimmed(const std::string& text) {
 }
 
 } // namespace
-
-std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
-    replaceAll(format, "%r", ampmFormat.empty() ? "%I:%M:%S %p" : ampmFormat);
-    replaceAll(format, "%T", "%H:%M:%S");
-    // Some locales (the C locale among them) put seconds into their short style; a short time has none.
-    for (const char* seconds : {":%S", ".%S", ",%S", "%S", ":%OS", "%OS"}) {
-        replaceAll(format, seconds, "");
-    }
-    // A 12-hour clock's hour goes without its leading zero ("9:41 AM"), as desktops write it.
-    replaceAll(format, "%I", "%-I");
-    return format.empty() ? "%H:%M" : format;
-}
 
 namespace {
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "agent/TimeText.h"
 #include "platform/LocalTime.h"
 
 namespace owl {
@@ -11,8 +12,5 @@ public:
     std::string shortTime(double wallSeconds) const override;
     WeekTime weekTime(double wallSeconds) const override;
 };
-
-// The locale's time format with the seconds taken out, the composite %T and %r spelled out first.
-std::string shortTimeFormat(std::string format, const std::string& ampmFormat);
 
 } // namespace owl

@@ -1695,5 +1695,37 @@ TEST_F(Owlstay, ALanguageTranslatesTheTextsForPeopleAndNotTheJson) {
     EXPECT_EQ(line.out.find("Awake until"), std::string::npos) << line.out;
 }
 
+// Times of day follow the locale's clock (LC_TIME), as the app's do: a 12-hour locale reads "6:30 PM",
+// the plain one "18:30"; the JSON keeps its numbers.
+TEST_F(Owlstay, TimesOfDayFollowTheLocalesClock) {
+    const std::string locales = root / "locales";
+    fs::create_directories(locales);
+    const auto made = test::runToEnd("/usr/bin/localedef",
+                                     {"-i", "en_US", "-f", "UTF-8", locales + "/en_US.UTF-8"}, {}, root / "scratch");
+    if (made.status != 0 && !fs::exists(locales + "/en_US.UTF-8/LC_TIME")) {
+        GTEST_SKIP() << "no en_US locale could be built: " << made.err;
+    }
+    StatusFacts facts;
+    facts.now = wallNow();
+    facts.awake = true;
+    facts.expectedEnd = facts.now + 3 * 3600;
+    facts.via = "cli";
+    ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
+
+    const auto plain = owlstay({"status"});
+    EXPECT_EQ(plain.status, 0) << plain.err;
+    EXPECT_EQ(plain.out.find(" AM"), std::string::npos) << plain.out;
+    EXPECT_EQ(plain.out.find(" PM"), std::string::npos) << plain.out;
+
+    extraEnv.emplace("LOCPATH", locales);
+    extraEnv.emplace("LC_TIME", "en_US.UTF-8");
+    const auto twelve = owlstay({"status"});
+    EXPECT_EQ(twelve.status, 0) << twelve.err;
+    EXPECT_TRUE(twelve.out.find(" AM (") != std::string::npos ||
+                twelve.out.find(" PM (") != std::string::npos)
+        << twelve.out;
+    EXPECT_EQ(owlstay({"status", "--json"}).out, readFile(support() + "/status.json") + "\n");
+}
+
 } // namespace
 } // namespace owl
