@@ -1700,8 +1700,8 @@ TEST_F(Owlstay, ALanguageTranslatesTheTextsForPeopleAndNotTheJson) {
 TEST_F(Owlstay, TimesOfDayFollowTheLocalesClock) {
     const std::string locales = root / "locales";
     fs::create_directories(locales);
-    const auto made = test::runToEnd("/usr/bin/localedef",
-                                     {"-i", "en_US", "-f", "UTF-8", locales + "/en_US.UTF-8"}, {}, root / "scratch");
+    const auto made = test::runToEnd(
+        "/usr/bin/localedef", {"-i", "en_US", "-f", "UTF-8", locales + "/en_US.UTF-8"}, {}, root / "scratch");
     if (made.status != 0 && !fs::exists(locales + "/en_US.UTF-8/LC_TIME")) {
         GTEST_SKIP() << "no en_US locale could be built: " << made.err;
     }
@@ -1719,6 +1719,12 @@ TEST_F(Owlstay, TimesOfDayFollowTheLocalesClock) {
 
     extraEnv.emplace("LOCPATH", locales);
     extraEnv.emplace("LC_TIME", "en_US.UTF-8");
+    // glibc's newlocale leaks the list it parses LOCPATH into; the sanitized build would call that a
+    // leak of the command's.
+    writeFile(root / "lsan.supp", "leak:__argz_add_sep\n");
+    const char* lsan = std::getenv("LSAN_OPTIONS");
+    extraEnv.emplace("LSAN_OPTIONS", std::string(lsan != nullptr ? std::string(lsan) + ":" : "") +
+                                         "suppressions=" + std::string(root / "lsan.supp"));
     const auto twelve = owlstay({"status"});
     EXPECT_EQ(twelve.status, 0) << twelve.err;
     EXPECT_TRUE(twelve.out.find(" AM (") != std::string::npos ||
