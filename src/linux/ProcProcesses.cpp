@@ -9,10 +9,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace owl {
 
@@ -149,6 +151,7 @@ void ProcProcesses::add(int pid) {
 
 void ProcProcesses::list() {
     ++listings_;
+    listedAt_ = call_;
     ::rewinddir(folder_);
     while (const dirent* entry = ::readdir(folder_)) {
         if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0])) ||
@@ -166,10 +169,10 @@ void ProcProcesses::list() {
                changed_;
 }
 
-bool ProcProcesses::follow(const TaskMark& before, const TaskMark& now) {
+ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, const TaskMark& now) {
     if (now.lastPid < before.lastPid || now.lastPid - before.lastPid > followedAtMost ||
         now.lastPid > std::numeric_limits<int>::max()) {
-        return false;
+        return Followed::lost;
     }
     long alive = 0;
     for (long pid = before.lastPid + 1; pid <= now.lastPid; ++pid) {
@@ -189,7 +192,25 @@ bool ProcProcesses::follow(const TaskMark& before, const TaskMark& now) {
     }
     // Every task made since is alive and counted: the count grew by exactly those unless one ended.
     // A second look rules out a change while the pids were looked at.
-    return before.count + alive == now.count && taskMark() == now;
+    if (taskMark() != now) {
+        return Followed::lost;
+    }
+    // More tasks than the new ones alive: something was missed, so list. Fewer: some ended.
+    return before.count + alive == now.count  ? Followed::accounted
+           : before.count + alive > now.count ? Followed::ended
+                                              : Followed::lost;
+}
+
+void ProcProcesses::dropEndedOwn() {
+    const int folder = ::dirfd(folder_);
+    const auto erased = std::erase_if(known_, [folder](const auto& entry) {
+        if (!entry.second.own) {
+            return false;
+        }
+        struct stat st {};
+        return ::fstatat(folder, std::to_string(entry.first).c_str(), &st, 0) != 0 && errno == ENOENT;
+    });
+    changed_ = erased > 0 || changed_;
 }
 
 void ProcProcesses::confirm() {
@@ -237,9 +258,15 @@ std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
     }
     ++call_;
     const auto mark = taskMark();
-    if (!mark || !lastMark_ || !(*mark == *lastMark_ || follow(*lastMark_, *mark))) {
+    const Followed followed = !mark || !lastMark_ || call_ - listedAt_ >= listedAtLeastEvery ? Followed::lost
+                              : *mark == *lastMark_ ? Followed::accounted
+                                                    : follow(*lastMark_, *mark);
+    if (followed == Followed::lost) {
         list();
     } else {
+        if (followed == Followed::ended) {
+            dropEndedOwn();
+        }
         confirm();
     }
     lastMark_ = mark;

@@ -37,6 +37,9 @@ public:
     static constexpr std::size_t checkedAgainEachCall = 2;
     // More new pids than this since the last call and /proc is listed instead of looked at pid by pid.
     static constexpr long followedAtMost = 64;
+    // Listed at least every so many calls all the same, which drops the other users' tasks that ended
+    // meanwhile (only the user's own are looked after between listings).
+    static constexpr std::uint64_t listedAtLeastEvery = 60;
 
 private:
     struct Known {
@@ -64,9 +67,16 @@ private:
     std::optional<TaskMark> taskMark() const;
     // Lists /proc: every numbered folder, new ones read, those gone dropped.
     void list();
-    // Looks at the pids made since `before` one by one; false when that cannot account for the
-    // change (a known task ended, too many new ones, the pids wrapped), so /proc must be listed.
-    bool follow(const TaskMark& before, const TaskMark& now);
+    enum class Followed {
+        accounted, // every change is one of the new pids, each looked at
+        ended,     // the new pids were looked at, and some task ended besides
+        lost,      // too many new pids, the pids wrapped, or /proc changed while looked at: list it
+    };
+    // Looks at the pids made since `before` one by one.
+    Followed follow(const TaskMark& before, const TaskMark& now);
+    // Drops the user's known processes whose folder is gone. Which other task ended does not matter:
+    // every process made since the last look was among the new pids.
+    void dropEndedOwn();
     // Records pid as new and reads it; drops it when it ended meanwhile.
     void add(int pid);
     // Reads again the new ones of an earlier call.
@@ -75,6 +85,7 @@ private:
     std::unordered_map<int, Known> known_;
     std::uint64_t call_ = 0;
     std::uint64_t listings_ = 0;
+    std::uint64_t listedAt_ = 0; // the call of the last listing
     std::optional<TaskMark> lastMark_;
     bool changed_ = true;
     std::shared_ptr<const std::vector<ProcessSeen>> list_;

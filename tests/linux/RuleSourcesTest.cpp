@@ -215,14 +215,16 @@ TEST(ProcProcesses, FollowsNewPidsWithoutListingWhileTheCountAddsUp) {
          },
          {"bash", "editor", "rsync"}},
         {"nothing new", [] {}, {"bash", "editor", "rsync"}},
-        {"a known one ended as a new one came: listed",
+        // The count falls short of the new ones alive: the user's known processes are looked at, no
+        // listing (the unlisted one stays unseen).
+        {"a known one ended as a new one came",
          [&] {
              fs::remove_all(root / "proc/101");
              fs::remove_all(root / "proc/103"); // its thread, which /proc itself would not list
              task(106, 106, "make");
              loadavg(3, 106);
          },
-         {"bash", "make", "rsync", "unlisted"}},
+         {"bash", "make", "rsync"}},
         {"the pids wrapped: listed",
          [&] {
              fs::remove_all(root / "proc/50");
@@ -235,6 +237,15 @@ TEST(ProcProcesses, FollowsNewPidsWithoutListingWhileTheCountAddsUp) {
         step.change();
         EXPECT_EQ(names(processes.ownProcesses()), step.expected) << step.what;
     }
+    // Between listings only the user's own tasks are looked after: /proc is listed all the same every
+    // so many calls, which finds what no pid accounted for.
+    task(60, 60, "hidden");
+    bool found = false;
+    for (std::uint64_t call = 0; call < ProcProcesses::listedAtLeastEvery && !found; ++call) {
+        const Names now = names(processes.ownProcesses());
+        found = std::find(now.begin(), now.end(), "hidden") != now.end();
+    }
+    EXPECT_TRUE(found) << "listed within " << ProcProcesses::listedAtLeastEvery << " calls";
 }
 
 TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
