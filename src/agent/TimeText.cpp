@@ -19,36 +19,6 @@ void replaceAll(std::string& text, const std::string& from, const std::string& t
     }
 }
 
-// A time of day as the user's locale writes a short time (LC_TIME): "09:30", or "9:30 AM" where the
-// locale keeps a 12-hour clock.
-std::string clockText(int hour, int minute) {
-    struct Style {
-        locale_t locale = static_cast<locale_t>(nullptr);
-        std::string format = "%H:%M";
-    };
-    static const Style style = [] {
-        Style made;
-        made.locale = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-        if (made.locale != static_cast<locale_t>(nullptr)) {
-            made.format = shortTimeFormat(::nl_langinfo_l(T_FMT, made.locale),
-                                          ::nl_langinfo_l(T_FMT_AMPM, made.locale));
-        }
-        return made; // the locale lives as long as the process
-    }();
-    std::tm moment{};
-    moment.tm_hour = hour;
-    moment.tm_min = minute;
-    char text[64] = {};
-    const std::size_t length =
-        style.locale != static_cast<locale_t>(nullptr)
-            ? ::strftime_l(text, sizeof text, style.format.c_str(), &moment, style.locale)
-            : ::strftime(text, sizeof text, "%H:%M", &moment);
-    std::string made(text, length);
-    const auto first = made.find_first_not_of(' ');
-    return first == std::string::npos ? std::string()
-                                      : made.substr(first, made.find_last_not_of(' ') - first + 1);
-}
-
 constexpr std::int64_t secondsPerDay = 86400;
 
 // A moment of the local clock: the day since 1970-01-01 and the second within it.
@@ -123,8 +93,10 @@ std::string timeOfDay(double t, const LocalClock& clock) {
         const auto weekday = static_cast<std::size_t>((moment.day % 7 + 7) % 7);
         text.append(tr(weekdays[weekday])).append(" ");
     }
-    return text +
-           clockText(static_cast<int>(moment.second / 3600), static_cast<int>(moment.second % 3600 / 60));
+    std::tm hourMinute{};
+    hourMinute.tm_hour = static_cast<int>(moment.second / 3600);
+    hourMinute.tm_min = static_cast<int>(moment.second % 3600 / 60);
+    return text + shortClockText(hourMinute);
 }
 
 std::string pastStamp(double t, const LocalClock& clock) {
@@ -172,6 +144,27 @@ std::string shortTimeFormat(std::string format, const std::string& ampmFormat) {
     // A 12-hour clock's hour goes without its leading zero ("9:41 AM"), as desktops write it.
     replaceAll(format, "%I", "%-I");
     return format.empty() ? "%H:%M" : format;
+}
+
+std::string shortClockText(const std::tm& moment) {
+    // The user's time style without touching the process-wide locale.
+    locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
+    if (user == static_cast<locale_t>(nullptr)) {
+        user = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
+    }
+    if (user == static_cast<locale_t>(nullptr)) {
+        char plain[16] = {};
+        return std::string(plain, ::strftime(plain, sizeof plain, "%H:%M", &moment));
+    }
+    const std::string format =
+        shortTimeFormat(::nl_langinfo_l(T_FMT, user), ::nl_langinfo_l(T_FMT_AMPM, user));
+    char text[128] = {};
+    const std::size_t length = ::strftime_l(text, sizeof text, format.c_str(), &moment, user);
+    ::freelocale(user);
+    const std::string made(text, length);
+    const auto first = made.find_first_not_of(' ');
+    return first == std::string::npos ? std::string()
+                                      : made.substr(first, made.find_last_not_of(' ') - first + 1);
 }
 
 } // namespace owl

@@ -3,6 +3,7 @@
 #include "logic/Durations.h" // shortDuration: "1m" under two minutes, "45m", "2h", "2h 5m"
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ std::string timeOfDay(double t, const LocalClock& clock);
 
 // The locale's time format with the seconds taken out, the composite %T and %r spelled out first.
 std::string shortTimeFormat(std::string format, const std::string& ampmFormat);
+
+// A time of day (its hour and minute) as the user's locale writes a short time (LC_TIME): "09:30", or
+// "9:30 AM" where the locale keeps a 12-hour clock.
+std::string shortClockText(const std::tm& moment);
 
 // A past time as "HH:MM:SS" when it fell on today's date, else "YYYY-MM-DD HH:MM:SS" (proleptic
 // Gregorian). Whole seconds, and "?" for a time that cannot be one, as timeOfDay.

@@ -1,24 +1,9 @@
 #include "linux/LocaleTime.h"
 
-#include <langinfo.h>
-#include <locale.h>
-
 #include <cmath>
 #include <ctime>
 
 namespace owl {
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
-
-} // namespace
 
 namespace {
 
@@ -41,22 +26,7 @@ WeekTime LocaleTime::weekTime(double wallSeconds) const {
 }
 
 std::string LocaleTime::shortTime(double wallSeconds) const {
-    std::tm local = localOf(wallSeconds);
-    // The user's time style without touching the process-wide locale.
-    locale_t user = ::newlocale(LC_TIME_MASK, "", static_cast<locale_t>(nullptr));
-    if (user == static_cast<locale_t>(nullptr)) {
-        user = ::newlocale(LC_TIME_MASK, "C", static_cast<locale_t>(nullptr));
-    }
-    if (user == static_cast<locale_t>(nullptr)) {
-        char plain[16] = {};
-        return std::string(plain, ::strftime(plain, sizeof plain, "%H:%M", &local));
-    }
-    const std::string format =
-        shortTimeFormat(::nl_langinfo_l(T_FMT, user), ::nl_langinfo_l(T_FMT_AMPM, user));
-    char text[128] = {};
-    const std::size_t length = ::strftime_l(text, sizeof text, format.c_str(), &local, user);
-    ::freelocale(user);
-    return trimmed(std::string(text, length));
+    return shortClockText(localOf(wallSeconds));
 }
 
 } // namespace owl

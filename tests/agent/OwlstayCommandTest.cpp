@@ -82,6 +82,15 @@ protected:
     std::string holds() const { return root / "support/holds"; }
     std::string calls() const { return readFile(root / "calls"); }
     PlistPreferences preferences() const { return PlistPreferences(root / "config/Owlstay"); }
+    // The app's status while it keeps the machine awake for the command, for `seconds` more.
+    static StatusFacts awakeFor(double seconds) {
+        StatusFacts facts;
+        facts.now = wallNow();
+        facts.awake = true;
+        facts.expectedEnd = facts.now + seconds;
+        facts.via = "cli";
+        return facts;
+    }
     // A value of the app's preferences as text, "" when absent.
     std::string pref(const std::string& key) const {
         const auto value = preferences().get(Names::bundleID, key);
@@ -909,11 +918,7 @@ TEST_F(Owlstay, StatusReadsTheAppsDocument) {
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.err.find("is Owlstay running?"), std::string::npos);
 
-    StatusFacts facts;
-    facts.now = wallNow();
-    facts.awake = true;
-    facts.expectedEnd = facts.now + 125 * 60;
-    facts.via = "cli";
+    StatusFacts facts = awakeFor(125 * 60);
     facts.forecast = Forecast{80, true, false, 125, {}, {}};
     Hold hold;
     hold.id = "a";
@@ -1671,11 +1676,7 @@ TEST_F(Owlstay, ALanguageTranslatesTheTextsForPeopleAndNotTheJson) {
     EXPECT_NE(help.out.find("]"), std::string::npos) << help.out;
     EXPECT_EQ(help.out.find("Exit status: 0 done"), std::string::npos) << help.out;
 
-    StatusFacts facts;
-    facts.now = wallNow();
-    facts.awake = true;
-    facts.expectedEnd = facts.now + 125 * 60;
-    facts.via = "cli";
+    StatusFacts facts = awakeFor(125 * 60);
     Hold hold;
     hold.id = "a";
     hold.name = "agent one";
@@ -1705,11 +1706,7 @@ TEST_F(Owlstay, TimesOfDayFollowTheLocalesClock) {
     if (made.status != 0 && !fs::exists(locales + "/en_US.UTF-8/LC_TIME")) {
         GTEST_SKIP() << "no en_US locale could be built: " << made.err;
     }
-    StatusFacts facts;
-    facts.now = wallNow();
-    facts.awake = true;
-    facts.expectedEnd = facts.now + 3 * 3600;
-    facts.via = "cli";
+    StatusFacts facts = awakeFor(3 * 3600);
     ASSERT_FALSE(Status::write(Status::document(facts), support(), support() + "/status.json"));
 
     const auto plain = owlstay({"status"});
