@@ -58,10 +58,16 @@ void MprisPlayers::drop() {
 
 std::optional<std::vector<PlayerSeen>> MprisPlayers::players() {
     if (bus_ == nullptr) {
-        if (sd_bus_open_user(&bus_) < 0) {
-            bus_ = nullptr;
+        const auto now = std::chrono::steady_clock::now();
+        if (retryAt_ && now < *retryAt_) {
             return std::nullopt;
         }
+        if (sd_bus_open_user(&bus_) < 0) {
+            bus_ = nullptr;
+            retryAt_ = now + retryEvery_;
+            return std::nullopt;
+        }
+        retryAt_.reset();
         sd_bus_set_method_call_timeout(bus_, callTimeoutMicroseconds);
     }
     sd_bus_error error = SD_BUS_ERROR_NULL;

@@ -4,7 +4,11 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -15,6 +19,9 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <linux/magic.h>
 
 namespace owl {
 
@@ -24,8 +31,9 @@ namespace {
 constexpr std::size_t commandLineBytes = 4096;
 
 // Up to limit bytes of the open file; absent when it cannot be read. The text is as long as what was
-// read: a few hundred kept command lines hold no unused buffers.
-std::optional<std::string> readAll(int fd, std::size_t limit) {
+// read: a few hundred kept command lines hold no unused buffers. A one-line file is whole once its
+// line ends: /proc hands such a file over in one read, and asking for its end costs a call more.
+std::optional<std::string> readAll(int fd, std::size_t limit, bool oneLine = false) {
     char buffer[commandLineBytes];
     limit = std::min(limit, sizeof buffer);
     std::size_t got = 0;
@@ -38,6 +46,9 @@ std::optional<std::string> readAll(int fd, std::size_t limit) {
             break;
         }
         got += static_cast<std::size_t>(n);
+        if (oneLine && buffer[got - 1] == '\n') {
+            break;
+        }
     }
     return std::string(buffer, got);
 }
@@ -47,9 +58,34 @@ std::optional<std::string> readAll(int fd, std::size_t limit) {
 ProcProcesses::ProcProcesses(std::string root, uid_t user) : proc_(std::move(root) + "/proc"), user_(user) {}
 
 ProcProcesses::~ProcProcesses() {
+    known_.clear();
     if (folder_ != nullptr) {
         ::closedir(folder_);
     }
+}
+
+ProcProcesses::Watch::~Watch() {
+    if (fd >= 0) {
+        ::close(fd);
+        --*open;
+    }
+}
+
+bool ProcProcesses::watch(int pid, Known& known) {
+    if (!kernels_ || !known.own || known.exit.fd >= 0 || watched_ >= watchable_) {
+        return true;
+    }
+    // Through syscall(): glibc 2.36's own declaration lacks C linkage for C++.
+    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0) {
+        return errno != ESRCH;
+    }
+    known.exit.fd = fd;
+    known.exit.open = &watched_;
+    ++watched_;
+    // A zombie's folder is still there, but it runs nothing.
+    pollfd ended{fd, POLLIN, 0};
+    return ::poll(&ended, 1, 0) == 0;
 }
 
 bool ProcProcesses::read(int pid, Known& known, bool fresh) {
@@ -61,7 +97,7 @@ bool ProcProcesses::read(int pid, Known& known, bool fresh) {
     if (comm.fd < 0 || ::fstat(comm.fd, &st) != 0) {
         return false;
     }
-    auto name = readAll(comm.fd, 64);
+    auto name = readAll(comm.fd, 64, true);
     if (!name) {
         return false;
     }
@@ -70,6 +106,9 @@ bool ProcProcesses::read(int pid, Known& known, bool fresh) {
     }
     known.own = st.st_uid == user_;
     known.readAt = call_;
+    if (!watch(pid, known)) {
+        return false;
+    }
     // A known process keeps its command line while its name stays: it still runs the same program.
     if (!fresh && *name == known.seen.name) {
         return true;
@@ -97,7 +136,7 @@ bool ProcProcesses::read(int pid, Known& known, bool fresh) {
 
 std::optional<ProcProcesses::TaskMark> ProcProcesses::taskMark() const {
     Descriptor file(::open((proc_ + "/loadavg").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    const auto text = file.fd >= 0 ? readAll(file.fd, 128) : std::nullopt;
+    const auto text = file.fd >= 0 ? readAll(file.fd, 128, true) : std::nullopt;
     // "0.06 0.13 0.39 1/239 7406": the fourth field's count of tasks, and the last pid.
     TaskMark mark;
     const auto slash = text ? text->find('/') : std::string::npos;
@@ -113,8 +152,19 @@ namespace {
 enum class Task { gone, thread, process };
 
 // Whether pid names a live task and whether it leads its thread group: /proc finds a thread by its
-// id too, though it lists only the leaders.
-Task taskOf(int at, int pid) {
+// id too, though it lists only the leaders. Where the pids are the kernel's own, a pidfd tells at
+// once (only a leader has one); its status is a page of text the kernel writes out for each look.
+Task taskOf(int at, int pid, bool kernels) {
+    if (kernels) {
+        const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        if (process.fd >= 0) {
+            return Task::process;
+        }
+        // A thread that leads no group: EINVAL on older kernels, ENOENT on newer ones.
+        if (errno == ESRCH || errno == EINVAL || errno == ENOENT) {
+            return errno == ESRCH ? Task::gone : Task::thread;
+        }
+    }
     char path[32];
     std::snprintf(path, sizeof path, "%d/status", pid);
     Descriptor status(::openat(at, path, O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
@@ -140,6 +190,7 @@ void ProcProcesses::add(int pid) {
         // its program then.
         if (fresh) {
             known->second.firstAt = call_;
+            unconfirmed_.push_back(pid);
         }
         known->second.confirmed = !fresh && known->second.firstAt != call_;
         changed_ = true;
@@ -176,7 +227,7 @@ ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, const Task
     }
     long alive = 0;
     for (long pid = before.lastPid + 1; pid <= now.lastPid; ++pid) {
-        switch (taskOf(::dirfd(folder_), static_cast<int>(pid))) {
+        switch (taskOf(::dirfd(folder_), static_cast<int>(pid), kernels_)) {
         case Task::gone:
             break;
         case Task::thread:
@@ -202,10 +253,30 @@ ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, const Task
 }
 
 void ProcProcesses::dropEndedOwn() {
+    std::vector<pollfd> watches;
+    watches.reserve(watched_);
+    for (const auto& [pid, known] : known_) {
+        if (known.exit.fd >= 0) {
+            watches.push_back({known.exit.fd, POLLIN, 0});
+        }
+    }
+    // One call for every watched process; an error leaves them to be looked at one by one.
+    const bool polled = ::poll(watches.data(), watches.size(), 0) >= 0;
+    std::vector<int> ended;
+    for (const pollfd& one : watches) {
+        if (polled && one.revents != 0) {
+            ended.push_back(one.fd);
+        }
+    }
+    std::sort(ended.begin(), ended.end());
     const int folder = ::dirfd(folder_);
-    const auto erased = std::erase_if(known_, [folder](const auto& entry) {
-        if (!entry.second.own) {
+    const auto erased = std::erase_if(known_, [&](const auto& entry) {
+        const Known& known = entry.second;
+        if (!known.own) {
             return false;
+        }
+        if (polled && known.exit.fd >= 0) {
+            return std::binary_search(ended.begin(), ended.end(), known.exit.fd);
         }
         struct stat st {};
         return ::fstatat(folder, std::to_string(entry.first).c_str(), &st, 0) != 0 && errno == ENOENT;
@@ -214,30 +285,47 @@ void ProcProcesses::dropEndedOwn() {
 }
 
 void ProcProcesses::confirm() {
-    std::vector<int> unconfirmed;
-    for (const auto& [pid, known] : known_) {
-        if (!known.confirmed && known.firstAt != call_) {
-            unconfirmed.push_back(pid);
+    // Those first read on this call wait for the next.
+    std::vector<int> waiting;
+    for (const int pid : std::exchange(unconfirmed_, {})) {
+        const auto known = known_.find(pid);
+        if (known == known_.end() || known->second.confirmed) {
+            continue;
+        }
+        if (known->second.firstAt == call_) {
+            waiting.push_back(pid);
+        } else {
+            add(pid);
         }
     }
-    for (const int pid : unconfirmed) {
-        add(pid);
-    }
+    unconfirmed_.insert(unconfirmed_.end(), waiting.begin(), waiting.end());
 }
 
 void ProcProcesses::checkAgain() {
-    // A few of the longest unread ones, in case one ran another program in its place.
-    std::vector<std::pair<std::uint64_t, int>> oldest;
-    oldest.reserve(known_.size());
-    for (const auto& [pid, known] : known_) {
-        if (known.readAt != call_) {
-            oldest.emplace_back(known.readAt, pid);
+    // A few known ones in turn, in case one ran another program in its place: a round through them
+    // all, then a new round with those known by then; the whole table is walked once a round, not
+    // on every call.
+    std::size_t again = 0;
+    for (bool renewed = false; again < checkedAgainEachCall;) {
+        if (turn_ >= rotation_.size()) {
+            if (renewed) {
+                break; // fewer known ones than a call reads
+            }
+            renewed = true;
+            rotation_.clear();
+            for (const auto& entry : known_) {
+                rotation_.push_back(entry.first);
+            }
+            // In the same order each round, so none waits longer than a round.
+            std::sort(rotation_.begin(), rotation_.end());
+            turn_ = 0;
+            continue;
         }
-    }
-    const std::size_t again = std::min(checkedAgainEachCall, oldest.size());
-    std::partial_sort(oldest.begin(), oldest.begin() + static_cast<std::ptrdiff_t>(again), oldest.end());
-    for (std::size_t i = 0; i < again; ++i) {
-        const auto known = known_.find(oldest[i].second);
+        const auto known = known_.find(rotation_[turn_++]);
+        if (known == known_.end() || known->second.readAt == call_) {
+            continue;
+        }
+        ++again;
         const std::string name = known->second.seen.name;
         if (!read(known->first, known->second, false)) {
             known_.erase(known);
@@ -255,6 +343,16 @@ std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
             return nullptr;
         }
         lastMark_.reset();
+        struct statfs fs {};
+        char self[32] = {};
+        kernels_ = ::fstatfs(::dirfd(folder_), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC &&
+                   ::readlinkat(::dirfd(folder_), "self", self, sizeof self - 1) > 0 &&
+                   std::atol(self) == ::getpid();
+        rlimit files{};
+        const std::size_t half = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                     ? files.rlim_cur / 2
+                                     : watchedAtMost;
+        watchable_ = std::min(watchedAtMost, half);
     }
     ++call_;
     const auto mark = taskMark();

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 struct __dirstream;
 
@@ -20,7 +22,9 @@ namespace owl {
 // listed only when /proc/loadavg cannot account for what changed: its last pid says which tasks were
 // made since the last call, and where the task count grew by exactly those still alive, none of the
 // known ones ended. Short-lived commands, a busy desktop's usual traffic, then cost a look at a few
-// pids. Not thread-safe: one caller.
+// pids. On the kernel's own /proc, each of the user's processes is watched through a pidfd, so which
+// of them ended is one poll() for all of them instead of a look at each folder. Not thread-safe: one
+// caller.
 class ProcProcesses final : public ProcessList {
 public:
     ProcProcesses(std::string root, uid_t user);
@@ -40,10 +44,27 @@ public:
     // Listed at least every so many calls all the same, which drops the other users' tasks that ended
     // meanwhile (only the user's own are looked after between listings).
     static constexpr std::uint64_t listedAtLeastEvery = 60;
+    // At most so many processes watched through a pidfd (and never more than half the descriptors the
+    // process may open); the rest are looked at folder by folder.
+    static constexpr std::size_t watchedAtMost = 512;
+
+    // How many of the user's processes are watched through a pidfd now.
+    std::size_t watched() const { return watched_; }
 
 private:
+    // A pidfd, closed with the process's entry, and counted among those open.
+    struct Watch {
+        int fd = -1;
+        std::size_t* open = nullptr;
+        Watch() = default;
+        Watch(Watch&& other) noexcept
+            : fd(std::exchange(other.fd, -1)), open(std::exchange(other.open, nullptr)) {}
+        Watch& operator=(Watch&&) = delete;
+        ~Watch();
+    };
     struct Known {
         ProcessSeen seen;
+        Watch exit;
         bool own = false;
         bool confirmed = false;     // read on two calls
         std::uint64_t readAt = 0;   // the call that last read it
@@ -52,10 +73,16 @@ private:
     };
     // Reads pid's name, owner and, when new or renamed, command line; false when it has ended.
     bool read(int pid, Known& known, bool fresh);
+    // Watches one of the user's processes through a pidfd where it can; false when it has ended.
+    bool watch(int pid, Known& known);
 
     std::string proc_;
     uid_t user_;
     __dirstream* folder_ = nullptr;
+    // This /proc is the kernel's, of this process's pid namespace: its pids are the ones pidfds name.
+    bool kernels_ = false;
+    std::size_t watchable_ = 0; // how many pidfds may be open at once
+    std::size_t watched_ = 0;
     // Reads pid again when it ran another program in its place; false when it has ended.
     void checkAgain();
     struct TaskMark {
@@ -83,6 +110,9 @@ private:
     void confirm();
 
     std::unordered_map<int, Known> known_;
+    std::vector<int> unconfirmed_; // read on one call only, so far
+    std::vector<int> rotation_;    // the known ones in the order they are read again
+    std::size_t turn_ = 0;
     std::uint64_t call_ = 0;
     std::uint64_t listings_ = 0;
     std::uint64_t listedAt_ = 0; // the call of the last listing

@@ -98,6 +98,7 @@ TEST(ProcProcesses, FollowsTheRealProcAcrossCalls) {
     stop = true;
     worker.join();
     EXPECT_FALSE(has(processes.ownProcesses(), "sleep 31.25"));
+    EXPECT_GT(processes.watched(), 0u) << "the user's processes are watched through pidfds";
 }
 
 // Each call reads only what is new; a new process is read again on the next call (it may have been
@@ -260,10 +261,15 @@ TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
                         "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow "
                         "user=\"*\"/><allow own=\"*\"/><allow send_destination=\"*\"/><allow "
                         "receive_type=\"*\"/></policy></busconfig>\n");
-    auto bus = std::make_unique<test::ChildProcess>(
-        "/usr/bin/dbus-daemon", std::vector<std::string>{"--config-file=" + dir / "bus.conf", "--nofork"},
-        std::map<std::string, std::optional<std::string>>{});
-    ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "bus"); }));
+    const auto startBus = [&] {
+        fs::remove(dir / "bus");
+        auto daemon = std::make_unique<test::ChildProcess>(
+            "/usr/bin/dbus-daemon", std::vector<std::string>{"--config-file=" + dir / "bus.conf", "--nofork"},
+            std::map<std::string, std::optional<std::string>>{});
+        EXPECT_TRUE(test::eventually([&] { return fs::exists(dir / "bus"); }));
+        return daemon;
+    };
+    auto bus = startBus();
     ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
     MprisPlayers players;
     EXPECT_EQ(players.players(), std::vector<PlayerSeen>{}) << "no player on the bus";
@@ -307,9 +313,17 @@ TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
     EXPECT_EQ((*withStuck)[3], (PlayerSeen{"org.mpris.MediaPlayer2.two.hang", false, false}));
     EXPECT_NE(fs::exists(dir / "asked-one.hang"), fs::exists(dir / "asked-two.hang")) << "one of them asked";
 
-    // The session bus gone: nothing can be told.
+    // The session bus gone: nothing can be told, and a bus that is not there is not tried again at
+    // every call.
+    stuck.clear();
     bus.reset();
     EXPECT_EQ(players.players(), std::nullopt);
+    EXPECT_EQ(players.players(), std::nullopt);
+    MprisPlayers eager(std::chrono::milliseconds(0));
+    EXPECT_EQ(eager.players(), std::nullopt);
+    bus = startBus();
+    EXPECT_EQ(eager.players(), std::vector<PlayerSeen>{}) << "tried again once its while is over";
+    EXPECT_EQ(players.players(), std::nullopt) << "tried again within a minute";
     ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
     EXPECT_TRUE(remotePlayerName("org.mpris.MediaPlayer2.GSConnect.phone"));
     EXPECT_FALSE(remotePlayerName("org.mpris.MediaPlayer2.spotify"));
