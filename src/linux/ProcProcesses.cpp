@@ -59,6 +59,9 @@ ProcProcesses::ProcProcesses(std::string root, uid_t user) : proc_(std::move(roo
 
 ProcProcesses::~ProcProcesses() {
     known_.clear();
+    if (loadavg_ >= 0) {
+        ::close(loadavg_);
+    }
     if (folder_ != nullptr) {
         ::closedir(folder_);
     }
@@ -135,8 +138,18 @@ bool ProcProcesses::read(int pid, Known& known, bool fresh) {
 }
 
 std::optional<ProcProcesses::TaskMark> ProcProcesses::taskMark() const {
-    Descriptor file(::open((proc_ + "/loadavg").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    const auto text = file.fd >= 0 ? readAll(file.fd, 128, true) : std::nullopt;
+    std::optional<std::string> text;
+    if (loadavg_ >= 0) {
+        char buffer[128];
+        const ssize_t got = ::pread(loadavg_, buffer, sizeof buffer, 0);
+        if (got > 0) {
+            text.emplace(buffer, static_cast<std::size_t>(got));
+        }
+    } else {
+        Descriptor file(
+            ::openat(::dirfd(folder_), "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        text = file.fd >= 0 ? readAll(file.fd, 128, true) : std::nullopt;
+    }
     // "0.06 0.13 0.39 1/239 7406": the fourth field's count of tasks, and the last pid.
     TaskMark mark;
     const auto slash = text ? text->find('/') : std::string::npos;
@@ -220,36 +233,47 @@ void ProcProcesses::list() {
                changed_;
 }
 
-ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, const TaskMark& now) {
-    if (now.lastPid < before.lastPid || now.lastPid - before.lastPid > followedAtMost ||
-        now.lastPid > std::numeric_limits<int>::max()) {
-        return Followed::lost;
-    }
+ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, TaskMark& now) {
+    // Pids made while they were looked at are looked at too, a few rounds at most: on a busy machine
+    // the marks seldom stand still.
+    const long most = kernels_ ? followedAtMostByPidfd : followedAtMost;
     long alive = 0;
-    for (long pid = before.lastPid + 1; pid <= now.lastPid; ++pid) {
-        switch (taskOf(::dirfd(folder_), static_cast<int>(pid), kernels_)) {
-        case Task::gone:
-            break;
-        case Task::thread:
-            ++alive;
-            break;
-        case Task::process:
-            ++alive;
-            if (known_.find(static_cast<int>(pid)) == known_.end()) {
-                add(static_cast<int>(pid));
-            }
-            break;
+    long from = before.lastPid;
+    for (int round = 0; round < followedRounds; ++round) {
+        if (now.lastPid < from || now.lastPid - before.lastPid > most ||
+            now.lastPid > std::numeric_limits<int>::max()) {
+            return Followed::lost;
         }
+        for (long pid = from + 1; pid <= now.lastPid; ++pid) {
+            switch (taskOf(::dirfd(folder_), static_cast<int>(pid), kernels_)) {
+            case Task::gone:
+                break;
+            case Task::thread:
+                ++alive;
+                break;
+            case Task::process:
+                ++alive;
+                if (known_.find(static_cast<int>(pid)) == known_.end()) {
+                    add(static_cast<int>(pid));
+                }
+                break;
+            }
+        }
+        const auto after = taskMark();
+        if (!after) {
+            return Followed::lost;
+        }
+        if (*after == now) {
+            // Every task made since is alive and counted: the count grew by exactly those unless one
+            // ended. More tasks than the new ones alive: something was missed, so list.
+            return before.count + alive == now.count  ? Followed::accounted
+                   : before.count + alive > now.count ? Followed::ended
+                                                      : Followed::lost;
+        }
+        from = now.lastPid;
+        now = *after;
     }
-    // Every task made since is alive and counted: the count grew by exactly those unless one ended.
-    // A second look rules out a change while the pids were looked at.
-    if (taskMark() != now) {
-        return Followed::lost;
-    }
-    // More tasks than the new ones alive: something was missed, so list. Fewer: some ended.
-    return before.count + alive == now.count  ? Followed::accounted
-           : before.count + alive > now.count ? Followed::ended
-                                              : Followed::lost;
+    return Followed::lost;
 }
 
 void ProcProcesses::dropEndedOwn() {
@@ -348,6 +372,11 @@ std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
         kernels_ = ::fstatfs(::dirfd(folder_), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC &&
                    ::readlinkat(::dirfd(folder_), "self", self, sizeof self - 1) > 0 &&
                    std::atol(self) == ::getpid();
+        // The kernel's loadavg is written anew at each read: kept open, a look costs one call, not
+        // a walk down a path. A fixture's is read afresh, as tests replace it.
+        if (kernels_) {
+            loadavg_ = ::openat(::dirfd(folder_), "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        }
         rlimit files{};
         const std::size_t half = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                                      ? files.rlim_cur / 2
@@ -355,7 +384,7 @@ std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
         watchable_ = std::min(watchedAtMost, half);
     }
     ++call_;
-    const auto mark = taskMark();
+    auto mark = taskMark();
     const Followed followed = !mark || !lastMark_ || call_ - listedAt_ >= listedAtLeastEvery ? Followed::lost
                               : *mark == *lastMark_ ? Followed::accounted
                                                     : follow(*lastMark_, *mark);

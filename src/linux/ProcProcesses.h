@@ -41,6 +41,10 @@ public:
     static constexpr std::size_t checkedAgainEachCall = 2;
     // More new pids than this since the last call and /proc is listed instead of looked at pid by pid.
     static constexpr long followedAtMost = 64;
+    // As many where a pidfd tells a process from a thread in one call.
+    static constexpr long followedAtMostByPidfd = 256;
+    // Rounds of looking at the pids made while the last ones were looked at, before /proc is listed.
+    static constexpr int followedRounds = 4;
     // Listed at least every so many calls all the same, which drops the other users' tasks that ended
     // meanwhile (only the user's own are looked after between listings).
     static constexpr std::uint64_t listedAtLeastEvery = 60;
@@ -81,6 +85,7 @@ private:
     __dirstream* folder_ = nullptr;
     // This /proc is the kernel's, of this process's pid namespace: its pids are the ones pidfds name.
     bool kernels_ = false;
+    int loadavg_ = -1;          // the kernel's loadavg, kept open
     std::size_t watchable_ = 0; // how many pidfds may be open at once
     std::size_t watched_ = 0;
     // Reads pid again when it ran another program in its place; false when it has ended.
@@ -97,11 +102,11 @@ private:
     enum class Followed {
         accounted, // every change is one of the new pids, each looked at
         ended,     // the new pids were looked at, and some task ended besides
-        lost,      // too many new pids, the pids wrapped, or /proc changed while looked at: list it
+        lost,      // too many new pids, the pids wrapped, or /proc kept changing while looked at: list it
     };
-    // Looks at the pids made since `before` one by one.
-    Followed follow(const TaskMark& before, const TaskMark& now);
-    // Drops the user's known processes whose folder is gone. Which other task ended does not matter:
+    // Looks at the pids made since `before` one by one; `now` becomes the mark they were seen by.
+    Followed follow(const TaskMark& before, TaskMark& now);
+    // Drops the user's known processes that ended. Which other task ended does not matter:
     // every process made since the last look was among the new pids.
     void dropEndedOwn();
     // Records pid as new and reads it; drops it when it ended meanwhile.

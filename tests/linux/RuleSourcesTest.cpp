@@ -17,6 +17,7 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <iostream>
 #include <thread>
 
 namespace owl {
@@ -99,6 +100,43 @@ TEST(ProcProcesses, FollowsTheRealProcAcrossCalls) {
     worker.join();
     EXPECT_FALSE(has(processes.ownProcesses(), "sleep 31.25"));
     EXPECT_GT(processes.watched(), 0u) << "the user's processes are watched through pidfds";
+}
+
+// Tasks coming and going all the time, as on a busy machine, while the calls follow them: a process
+// started among them is seen, and once it ended it is gone, though the marks seldom stand still.
+TEST(ProcProcesses, FollowsTheRealProcWhileTasksComeAndGo) {
+    std::atomic<bool> stop = false;
+    std::thread churn([&] {
+        while (!stop) {
+            const pid_t brief = ::fork();
+            if (brief == 0) {
+                ::_exit(0);
+            }
+            ::waitpid(brief, nullptr, 0);
+        }
+    });
+    ProcProcesses processes("", ::getuid());
+    const auto has = [&](const std::string& line) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10)); // tens of tasks come and go meanwhile
+        const auto seen = processes.ownProcesses();
+        return std::any_of(seen->begin(), seen->end(),
+                           [&](const ProcessSeen& p) { return p.commandLine == line; });
+    };
+    for (int call = 0; call < 20; ++call) {
+        ASSERT_FALSE(has("sleep 31.75"));
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sleep", "sleep", "31.75", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    EXPECT_TRUE(test::eventually([&] { return has("sleep 31.75"); }));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_FALSE(has("sleep 31.75")) << "gone at the first call after it ended";
+    stop = true;
+    churn.join();
+    std::cout << processes.listings() << " listings in " << processes.calls() << " calls\n";
 }
 
 // Each call reads only what is new; a new process is read again on the next call (it may have been
