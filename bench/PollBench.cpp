@@ -367,8 +367,10 @@ void BM_RuleSourceProcesses(benchmark::State& state) {
 }
 BENCHMARK(BM_RuleSourceProcesses)->Unit(benchmark::kMicrosecond);
 
+// Under dbus-run-session for the cost of asking a bus; without a session bus, the cost of not asking.
 void BM_RuleSourcePlayers(benchmark::State& state) {
     owl::MprisPlayers players;
+    state.SetLabel(players.players() ? "a session bus" : "no session bus");
     for (auto _ : state) {
         benchmark::DoNotOptimize(players.players());
     }
@@ -379,7 +381,8 @@ BENCHMARK(BM_RuleSourcePlayers)->Unit(benchmark::kMicrosecond);
 
 namespace {
 
-// The scan where a process was started and ended since the last one: /proc is listed again.
+// The scan where a process was started and ended since the last one: the new pids are looked at and
+// the ended one is found among the watched.
 void BM_RuleSourceProcessesBusy(benchmark::State& state) {
     owl::ProcProcesses processes("", ::getuid());
     for (auto _ : state) {

@@ -21,8 +21,9 @@
 #     systemd-inhibit waiting on a sleep, which is how such an inhibitor is usually held.
 # Each Owlstay runs in test mode in its own folders (bench/testmode.sh) with a stand-in logind on a
 # private bus: the app reads the setting and the lid itself as it does for users, the command switches
-# with the bundle's own pmset and holder, and nothing on the machine is switched. The holder is no
-# child of the app: it has a row of its own and goals of its own.
+# with the bundle's own pmset and holder, and nothing on the machine is switched; the headless ones
+# share a session bus, where the rules' copy asks for media players. The holder is no child of the
+# app: it has a row of its own and goals of its own.
 #
 # Pass 1, over the window: the CPU of every process in each tree, as the exact run time of its
 # threads (/proc/PID/task/TID/schedstat) plus what the children it reaped used (cutime+cstime, in
@@ -67,6 +68,15 @@ fi
 bench_bundle "${1:-release}"
 bench_folders
 bench_stand_in_logind
+# A session bus of their own for the headless copies, as a user's session has one: the media rule asks
+# it for players at every poll (the bus daemon's own work is not Owlstay's and is not counted).
+session_bus="unix:path=$root/session-bus"
+dbus-daemon --session --nofork --address="$session_bus" >/dev/null 2>&1 &
+children+=("$!")
+for _ in $(seq 50); do
+    [ -S "$root/session-bus" ] && break
+    sleep 0.1
+done
 # shellcheck source=scripts/private-logind.sh
 . "$repo/scripts/private-logind.sh"
 ticks_per_second=$(getconf CLK_TCK)
@@ -147,7 +157,12 @@ start_owlstay() {
     local dir=$root/$2
     (
         owl_env "$dir"
-        if [ -n "${3-}" ]; then export DISPLAY=$3; else unset DISPLAY; fi
+        if [ -n "${3-}" ]; then
+            export DISPLAY=$3
+        else
+            unset DISPLAY
+            export DBUS_SESSION_BUS_ADDRESS=$session_bus
+        fi
         exec "$app"
     ) >"$dir.out" 2>&1 &
     children+=("$!")
