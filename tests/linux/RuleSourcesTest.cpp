@@ -314,9 +314,14 @@ TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
 
     test::writeFile(dir / "vlc", "Playing");
     test::writeFile(dir / "kdeconnect.mpris_phone", "Playing");
+    // Two of them on one connection, as one program may own several names.
     test::ChildProcess stand("/usr/bin/python3",
-                             {OWL_FAKE_MPRIS, dir / "", "vlc", "kdeconnect.mpris_phone", "quiet.mute"},
+                             {OWL_FAKE_MPRIS, dir / "", "kdeconnect.mpris_phone", "quiet.mute"},
                              {{"DBUS_SESSION_BUS_ADDRESS", address}});
+    ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "ready"); }));
+    fs::remove(dir / "ready");
+    test::ChildProcess vlc("/usr/bin/python3", {OWL_FAKE_MPRIS, dir / "", "vlc"},
+                           {{"DBUS_SESSION_BUS_ADDRESS", address}});
     ASSERT_TRUE(test::eventually([&] { return fs::exists(dir / "ready"); }));
     const auto sorted = [&] {
         auto seen = players.players();
@@ -330,8 +335,24 @@ TEST(MprisPlayers, PlayersOfTheSessionWithWhatTheyPlayAndWhereItPlays) {
               (std::vector<PlayerSeen>{{"org.mpris.MediaPlayer2.kdeconnect.mpris_phone", true, true},
                                        {"org.mpris.MediaPlayer2.quiet.mute", false, false},
                                        {"org.mpris.MediaPlayer2.vlc", true, false}}));
+    // Nothing changed: nothing asked. A player that says it changed is asked again.
+    const std::uint64_t asked = players.asked();
+    EXPECT_EQ(sorted()->size(), 3u);
+    EXPECT_EQ(players.asked(), asked) << "a call asks nothing while nothing changed";
     test::writeFile(dir / "vlc", "Paused");
-    EXPECT_EQ(sorted()->back(), (PlayerSeen{"org.mpris.MediaPlayer2.vlc", false, false}));
+    EXPECT_TRUE(test::eventually([&] {
+        return sorted()->back() == PlayerSeen{"org.mpris.MediaPlayer2.vlc", false, false};
+    }));
+    EXPECT_EQ(players.asked(), asked + 1) << "only the player that changed is asked";
+    test::writeFile(dir / "kdeconnect.mpris_phone", "Paused");
+    EXPECT_TRUE(test::eventually([&] { return !sorted()->front().playing; }));
+    EXPECT_EQ(players.asked(), asked + 3) << "both names of the connection that said it changed";
+    // Once in a while every player is asked all the same, in case one never says.
+    MprisPlayers often(std::chrono::minutes(1), std::chrono::milliseconds(0));
+    ASSERT_TRUE(often.players());
+    const std::uint64_t first = often.asked();
+    ASSERT_TRUE(often.players());
+    EXPECT_EQ(often.asked(), 2 * first);
 
     // Players that hang cost one call half a second in all: the first asked uses it up, the next is
     // not asked, and neither plays.
