@@ -754,6 +754,40 @@ TEST_F(Owlstay, OffReleasesOnceAndKeepsTheRest) {
     EXPECT_NE(unknown.err.find("nobody"), std::string::npos);
 }
 
+// What `off` says of when the machine may sleep: the released holds' own quiet time (a rule's may be
+// none), or their timer where it ends them first, the latest of them.
+TEST_F(Owlstay, OffSaysWhenTheReleasedHoldsLetTheMachineSleep) {
+    const std::string soon = std::to_string(static_cast<long long>(wallNow()) + 170);
+    const struct {
+        const char* what;
+        std::vector<std::string> holds;
+        std::string said;
+    } cases[] = {
+        {"the sessions' quiet time", {R"({"id":"a","since":1})"}, "in 10 minutes"},
+        {"a rule's hold with no quiet time", {R"({"id":"a","since":1,"quiet":0})"}, "now"},
+        {"a quiet time of its own", {R"({"id":"a","since":1,"quiet":90})"}, "in 2 minutes"},
+        {"a timer that ends it first", {R"({"id":"a","since":1,"until":)" + soon + "}"}, "in 3 minutes"},
+        {"the latest of two",
+         {R"({"id":"a","since":1,"quiet":0})", R"({"id":"b","since":1,"quiet":60})"},
+         "in 1 minute"},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.what);
+        fs::remove_all(support());
+        ASSERT_EQ(owlstay({"on", "--no-pid", "--id", "a"}).status, 0);
+        char id = 'a';
+        for (const std::string& hold : one.holds) {
+            writeFile(holds() + "/" + id++ + ".json", hold);
+        }
+        const auto off = owlstay({"off", "--all"});
+        EXPECT_EQ(off.status, 0) << off.err;
+        EXPECT_NE(
+            off.out.find("; the machine may sleep " + one.said + " unless another hold keeps it awake.\n"),
+            std::string::npos)
+            << off.out;
+    }
+}
+
 TEST_F(Owlstay, OffAllReleasesEveryHoldAndLeavesOtherFilesAlone) {
     ASSERT_EQ(owlstay({"on", "--id", "a", "--no-pid"}).status, 0);
     ASSERT_EQ(owlstay({"on", "--id", "b", "--name", "tab\there \"q\"", "3h"}).status, 0);

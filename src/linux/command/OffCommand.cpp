@@ -17,10 +17,13 @@
 #include "linux/command/Verbs.h"
 #include "logic/HoldFileName.h"
 #include "logic/HoldJson.h"
+#include "logic/Holds.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
 
@@ -107,6 +110,9 @@ int off(const std::vector<std::string>& arguments) {
     }
     int count = 0;
     bool failed = false;
+    // When the last released one ends: its quiet time (a rule's own, or the sessions'), or its timer
+    // where that comes first.
+    double lastEnd = now;
     for (const Hold& hold : holds) {
         if (hold.released) {
             continue;
@@ -118,6 +124,9 @@ int off(const std::vector<std::string>& arguments) {
             failed = true;
         } else {
             ++count;
+            Hold released = hold;
+            released.released = now;
+            lastEnd = std::max(lastEnd, holdEnd(released).value_or(now));
         }
     }
     if (count > 0) {
@@ -129,12 +138,16 @@ int off(const std::vector<std::string>& arguments) {
         const std::string released =
             fill(trn("Released %d hold", "Released %d holds", static_cast<unsigned long>(count)),
                  {std::to_string(count)});
-        // TRANSLATORS: follows "Released 1 hold; "; %d is the minutes until the machine may sleep.
+        const double minutes = std::ceil((lastEnd - now) / 60.0);
         const std::string then =
-            fill(trn("the machine may sleep in %d minute unless another hold keeps it awake.",
-                     "the machine may sleep in %d minutes unless another hold keeps it awake.",
-                     static_cast<unsigned long>(quietMinutes)),
-                 {std::to_string(quietMinutes)});
+            minutes < 1 || !std::isfinite(minutes)
+                // TRANSLATORS: follows "Released 1 hold; " when nothing of it keeps the machine awake.
+                ? std::string(tr("the machine may sleep now unless another hold keeps it awake."))
+                // TRANSLATORS: follows "Released 1 hold; "; %d is the minutes until the machine may sleep.
+                : fill(trn("the machine may sleep in %d minute unless another hold keeps it awake.",
+                           "the machine may sleep in %d minutes unless another hold keeps it awake.",
+                           static_cast<unsigned long>(minutes)),
+                       {std::to_string(static_cast<long long>(minutes))});
         std::printf("%s; %s\n", released.c_str(), then.c_str());
     } else if (!failed) {
         if (all) {
