@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libsystemd-dev libxcb1-dev libxcb-keysyms1-dev libxcb-screensaver0-dev libxcb-xtest0-dev xvfb
   libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-14-dev
   sudo pkexec systemd dbus-daemon python3-dbus python3-gi python3-dbusmock x11-xserver-utils x11-utils shellcheck
-  openbox tint2 x11-apps xdotool libqt6svg6 hicolor-icon-theme qt6-wayland sway grim
+  openbox tint2 x11-apps xdotool libqt6svg6 hicolor-icon-theme qt6-wayland sway grim wtype
   iproute2 dpkg-dev file lintian appstream desktop-file-utils
   strace caffeine gettext po4a librsvg2-bin qt6-translations-l10n
 )

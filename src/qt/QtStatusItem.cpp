@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 #include <xcb/xcb.h>
 
 #include <algorithm>
@@ -225,6 +227,12 @@ void QtStatusItem::showMenuWindow(const std::string& why) {
         button->setObjectName("menu");
         if (mirror_) {
             button->setMenu(&mirror_->menu());
+            QObject::connect(&mirror_->menu(), &QMenu::aboutToHide, menuWindow_.get(), [this] {
+                if (std::exchange(windowForMenu_, false)) {
+                    // Once the chosen action has run: the menu hides before it is triggered.
+                    QTimer::singleShot(0, menuWindow_.get(), [this] { menuWindow_->hide(); });
+                }
+            });
         }
         layout->addWidget(button);
     }
@@ -347,7 +355,10 @@ void QtStatusItem::popUp() {
     // On Wayland a menu needs a window of the app's own beneath it, or the compositor makes it a window of
     // its own (sway tiles it over the whole screen): the small menu window opens, with its menu open.
     if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+        // A window already open stays when the menu closes; one opened for the menu goes with it.
+        const bool open = menuWindow_ && menuWindow_->isVisible();
         showMenuWindow("tray: the menu opens in its window, as a menu needs one under it on Wayland");
+        windowForMenu_ = !open;
         QTimer::singleShot(200, menuWindow_.get(), [this] {
             if (auto* button = menuWindow_->findChild<QPushButton*>("menu");
                 button && menuWindow_->isVisible()) {

@@ -77,6 +77,8 @@ private:
     static constexpr int panelLookSeconds = 10;
     bool reportedNoTray_ = false;
     std::unique_ptr<QWidget> menuWindow_;
+    // The window was opened only to carry the tray's menu on Wayland: it goes when the menu closes.
+    bool windowForMenu_ = false;
 };
 
 } // namespace owl

@@ -5,9 +5,9 @@ notification server, all on a private session bus.
 Checks that the tray icon stands out (contrast 3:1 or more) on a dark and on a light bar, that choosing
 "Stay awake with the lid closed" in the menu over D-Bus (as swaybar's menu would) switches the app on
 and puts its notice on the desktop, and that the tray's Activate opens the menu over a floating window
-of the app's own, never a window sway tiles over the screen. Exits 77 (skipped) where sway, grim or
-Qt's Wayland plugin is missing, and as root, whom sway refuses; the suite's run as an ordinary user
-covers it.
+of the app's own, never a window sway tiles over the screen, and that this window goes when the menu
+closes. Exits 77 (skipped) where sway, grim, wtype or Qt's Wayland plugin is missing, and as root,
+whom sway refuses; the suite's run as an ordinary user covers it.
 Usage: tests/process/sway-desktop.py build/dev/Owlstay.app/Contents/MacOS/Owlstay SOURCE_DIR
 """
 import glob, json, os, shutil, subprocess, sys, tempfile, time
@@ -69,7 +69,7 @@ def skip(why):
 APP, SOURCE = sys.argv[1], sys.argv[2]
 if os.geteuid() == 0:
     skip("sway refuses to run as root; the suite's run as an ordinary user covers this")
-missing = [t for t in ["sway", "swaybar", "swaymsg", "grim", "dbus-daemon", "dbus-send"] if shutil.which(t) is None]
+missing = [t for t in ["sway", "swaybar", "swaymsg", "grim", "wtype", "dbus-daemon", "dbus-send"] if shutil.which(t) is None]
 try:
     import dbus  # noqa: F401
     import gi  # noqa: F401
@@ -250,6 +250,11 @@ try:
     kinds = windows()
     check(bool(kinds) and all(k == "floating_con" for k in kinds),
           "Activate opened the menu over a floating window, nothing tiled (%s)" % kinds)
+
+    # Escape closes the menu, and the window opened to carry it goes with it.
+    run("wtype", "-k", "Escape")
+    wait_for(lambda: not windows(), 5)
+    check(not windows(), "the menu closed, its window went with it (%s)" % windows())
 finally:
     for p in reversed(procs):
         p.terminate()
