@@ -68,15 +68,10 @@ fi
 bench_bundle "${1:-release}"
 bench_folders
 bench_stand_in_logind
-# A session bus of their own for the headless copies, as a user's session has one: the media rule asks
-# it for players at every poll (the bus daemon's own work is not Owlstay's and is not counted).
+# A session bus of their own for the headless copies, as a user's session has one: the media rule
+# follows its players there (the bus daemon's own work is not Owlstay's and is not counted).
+bench_bus "$root/session-bus"
 session_bus="unix:path=$root/session-bus"
-dbus-daemon --session --nofork --address="$session_bus" >/dev/null 2>&1 &
-children+=("$!")
-for _ in $(seq 50); do
-    [ -S "$root/session-bus" ] && break
-    sleep 0.1
-done
 # shellcheck source=scripts/private-logind.sh
 . "$repo/scripts/private-logind.sh"
 ticks_per_second=$(getconf CLK_TCK)

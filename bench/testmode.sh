@@ -55,6 +55,16 @@ EOF
     trap 'exit 130' INT TERM
 }
 
+# bench_bus SOCKET: a private bus daemon listening at SOCKET, stopped on exit; returns once it listens.
+bench_bus() {
+    dbus-daemon --session --nofork --address="unix:path=$1" >/dev/null 2>&1 &
+    children+=("$!")
+    for _ in $(seq 50); do
+        [ -S "$1" ] && break
+        sleep 0.1
+    done
+}
+
 # bench_stand_in_logind: sets logind_tools, a folder whose stand-ins are the bundle's own pmset and
 # holder (test mode runs no helper that is not named there; the real busctl runs), and logind_bus, a private bus where the tests' stand-in logind answers. With
 # both, the app reads the setting and the lid in its own process, as users run it, the command switches
@@ -66,12 +76,7 @@ bench_stand_in_logind() {
     mkdir -p "$logind_tools"
     ln -s "$bundle/Contents/Helpers/pmset" "$logind_tools/pmset-read"
     ln -s "$bundle/Contents/Helpers/owlstay-holder" "$logind_tools/owlstay-holder"
-    dbus-daemon --session --nofork --address="$logind_bus" >/dev/null 2>&1 &
-    children+=("$!")
-    for _ in $(seq 50); do
-        [ -S "$logind_tools/bus" ] && break
-        sleep 0.1
-    done
+    bench_bus "$logind_tools/bus"
     DBUS_SYSTEM_BUS_ADDRESS=$logind_bus /usr/bin/python3 "$repo/tests/support/fake-logind.py" "$logind_tools" \
         >"$logind_tools/logind.out" 2>&1 &
     children+=("$!")

@@ -1,6 +1,7 @@
 #include "agent/HoldText.h"
 
 #include "base/Translation.h"
+#include "logic/Holds.h"
 
 #include <cmath>
 
@@ -18,19 +19,21 @@ std::string shownHold(const Hold& hold) {
     return fill(tr("%s \u2014 %s"), {name, visibleText(*hold.why)});
 }
 
-std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock, int quietMinutes) {
+std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock) {
     const std::string pid = hold.pid ? std::to_string(*hold.pid) : std::string();
     // The files carry whole seconds; a fraction written by another tool must not shift a minute.
-    const auto until = hold.until ? std::optional<double>(std::trunc(*hold.until)) : std::nullopt;
+    const auto whole = [](std::optional<double> seconds) {
+        return seconds ? std::optional<double>(std::trunc(*seconds)) : std::nullopt;
+    };
+    const auto until = whole(hold.until);
     std::string ends;
     if (hold.released) {
-        double end =
-            std::trunc(*hold.released) + (hold.quiet ? std::trunc(*hold.quiet) : quietMinutes * 60.0);
-        if (until && *until < end) {
-            end = *until;
-        }
+        Hold settled = hold;
+        settled.released = whole(hold.released);
+        settled.quiet = whole(hold.quiet);
+        settled.until = until;
         // TRANSLATORS: what ends a released hold; %s is a time of day ("23:14" or "Thu 09:30").
-        ends = fill(tr("released, ends %s"), {timeOfDay(end, clock)});
+        ends = fill(tr("released, ends %s"), {timeOfDay(*holdEnd(settled), clock)});
     } else if (until) {
         const std::string at = timeOfDay(*until, clock);
         const std::string left = shownDuration(*until - static_cast<double>(clock.now));

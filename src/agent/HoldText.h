@@ -12,7 +12,7 @@ namespace owl {
 std::string shownHold(const Hold& hold);
 
 // A hold as the list shows it: its name, its pid ("-" without), when it began, and what ends it. A
-// released hold still counts for quietMinutes, unless its own end comes first.
-std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock, int quietMinutes);
+// released hold still counts for its quiet time, unless its own end comes first.
+std::vector<std::string> holdCells(const Hold& hold, const LocalClock& clock);
 
 } // namespace owl

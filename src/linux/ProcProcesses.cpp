@@ -53,6 +53,12 @@ std::optional<std::string> readAll(int fd, std::size_t limit, bool oneLine = fal
     return std::string(buffer, got);
 }
 
+// A pidfd of the process pid; -1 with errno set where there is none. Through syscall(): glibc 2.36's
+// own declaration lacks C linkage for C++.
+int pidfdOf(int pid) {
+    return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+}
+
 } // namespace
 
 ProcProcesses::ProcProcesses(std::string root, uid_t user) : proc_(std::move(root) + "/proc"), user_(user) {}
@@ -78,8 +84,7 @@ bool ProcProcesses::watch(int pid, Known& known) {
     if (!kernels_ || !known.own || known.exit.fd >= 0 || watched_ >= watchable_) {
         return true;
     }
-    // Through syscall(): glibc 2.36's own declaration lacks C linkage for C++.
-    const int fd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const int fd = pidfdOf(pid);
     if (fd < 0) {
         return errno != ESRCH;
     }
@@ -169,7 +174,7 @@ enum class Task { gone, thread, process };
 // once (only a leader has one); its status is a page of text the kernel writes out for each look.
 Task taskOf(int at, int pid, bool kernels) {
     if (kernels) {
-        const Descriptor process(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+        const Descriptor process(pidfdOf(pid));
         if (process.fd >= 0) {
             return Task::process;
         }
@@ -278,32 +283,25 @@ ProcProcesses::Followed ProcProcesses::follow(const TaskMark& before, TaskMark& 
 
 void ProcProcesses::dropEndedOwn() {
     std::vector<pollfd> watches;
+    std::vector<int> pids;
     watches.reserve(watched_);
     for (const auto& [pid, known] : known_) {
         if (known.exit.fd >= 0) {
             watches.push_back({known.exit.fd, POLLIN, 0});
+            pids.push_back(pid);
         }
     }
     // One call for every watched process; an error leaves them to be looked at one by one.
     const bool polled = ::poll(watches.data(), watches.size(), 0) >= 0;
-    std::vector<int> ended;
-    for (const pollfd& one : watches) {
-        if (polled && one.revents != 0) {
-            ended.push_back(one.fd);
-        }
+    std::size_t erased = 0;
+    for (std::size_t i = 0; polled && i < watches.size(); ++i) {
+        erased += watches[i].revents != 0 ? known_.erase(pids[i]) : 0;
     }
-    std::sort(ended.begin(), ended.end());
     const int folder = ::dirfd(folder_);
-    const auto erased = std::erase_if(known_, [&](const auto& entry) {
-        const Known& known = entry.second;
-        if (!known.own) {
-            return false;
-        }
-        if (polled && known.exit.fd >= 0) {
-            return std::binary_search(ended.begin(), ended.end(), known.exit.fd);
-        }
+    erased += std::erase_if(known_, [&](const auto& entry) {
         struct stat st {};
-        return ::fstatat(folder, std::to_string(entry.first).c_str(), &st, 0) != 0 && errno == ENOENT;
+        return entry.second.own && (!polled || entry.second.exit.fd < 0) &&
+               ::fstatat(folder, std::to_string(entry.first).c_str(), &st, 0) != 0 && errno == ENOENT;
     });
     changed_ = erased > 0 || changed_;
 }
@@ -360,28 +358,33 @@ void ProcProcesses::checkAgain() {
     }
 }
 
-std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
+bool ProcProcesses::openProc() {
+    folder_ = ::opendir(proc_.c_str());
     if (folder_ == nullptr) {
-        folder_ = ::opendir(proc_.c_str());
-        if (folder_ == nullptr) {
-            return nullptr;
-        }
-        lastMark_.reset();
-        struct statfs fs {};
-        char self[32] = {};
-        kernels_ = ::fstatfs(::dirfd(folder_), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC &&
-                   ::readlinkat(::dirfd(folder_), "self", self, sizeof self - 1) > 0 &&
-                   std::atol(self) == ::getpid();
-        // The kernel's loadavg is written anew at each read: kept open, a look costs one call, not
-        // a walk down a path. A fixture's is read afresh, as tests replace it.
-        if (kernels_) {
-            loadavg_ = ::openat(::dirfd(folder_), "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        }
-        rlimit files{};
-        const std::size_t half = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
-                                     ? files.rlim_cur / 2
-                                     : watchedAtMost;
-        watchable_ = std::min(watchedAtMost, half);
+        return false;
+    }
+    lastMark_.reset();
+    struct statfs fs {};
+    char self[32] = {};
+    kernels_ = ::fstatfs(::dirfd(folder_), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC &&
+               ::readlinkat(::dirfd(folder_), "self", self, sizeof self - 1) > 0 &&
+               std::atol(self) == ::getpid();
+    // The kernel's loadavg is written anew at each read: kept open, a look costs one call, not
+    // a walk down a path. A fixture's is read afresh, as tests replace it.
+    if (kernels_) {
+        loadavg_ = ::openat(::dirfd(folder_), "loadavg", O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    rlimit files{};
+    const std::size_t half = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                 ? files.rlim_cur / 2
+                                 : watchedAtMost;
+    watchable_ = std::min(watchedAtMost, half);
+    return true;
+}
+
+std::shared_ptr<const std::vector<ProcessSeen>> ProcProcesses::ownProcesses() {
+    if (folder_ == nullptr && !openProc()) {
+        return nullptr;
     }
     ++call_;
     auto mark = taskMark();

@@ -75,6 +75,8 @@ private:
         std::uint64_t firstAt = 0;  // the call that first read it
         std::uint64_t listedAt = 0; // the call that last found its folder
     };
+    // Opens /proc and tells whether it is the kernel's; false when it cannot be opened.
+    bool openProc();
     // Reads pid's name, owner and, when new or renamed, command line; false when it has ended.
     bool read(int pid, Known& known, bool fresh);
     // Watches one of the user's processes through a pidfd where it can; false when it has ended.

@@ -114,20 +114,20 @@ TEST(CommandTextHold, CellsSayWhatEndsTheHold) {
         given.until = c.until;
         given.released = c.released;
         given.display = c.display;
-        EXPECT_EQ(holdCells(given, berlin, 10), c.cells) << c.cells[3];
+        EXPECT_EQ(holdCells(given, berlin), c.cells) << c.cells[3];
     }
     // A rule's hold: said as a rule, lasting while the rule holds, then its own quiet time.
     Hold ruled = hold("while rsync runs");
     ruled.rule = "rsync";
-    EXPECT_EQ(holdCells(ruled, berlin, 10),
+    EXPECT_EQ(holdCells(ruled, berlin),
               (std::vector<std::string>{"rule: while rsync runs", "-", "22:56", "while the rule holds"}));
     ruled.released = now - 10;
     ruled.quiet = 60;
-    EXPECT_EQ(holdCells(ruled, berlin, 10)[3], "released, ends 23:14");
+    EXPECT_EQ(holdCells(ruled, berlin)[3], "released, ends 23:14");
     Hold why = hold("codex \x1b[2J");
     why.why = "slides \x07";
     EXPECT_EQ(shownHold(why), "codex ?[2J \xe2\x80\x94 slides ?");
-    EXPECT_EQ(holdCells(why, newYork, 10)[2], "16:56");
+    EXPECT_EQ(holdCells(why, newYork)[2], "16:56");
 }
 
 TEST(CommandTextStatus, EveryPartOfTheStatusLine) {

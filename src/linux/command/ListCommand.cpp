@@ -157,7 +157,7 @@ int list(const std::vector<std::string>& arguments) {
     // TRANSLATORS: column headers of 'owlstay list', in capitals as they stand.
     std::vector<std::vector<std::string>> table{{tr("NAME"), tr("PID"), tr("SINCE"), tr("ENDS")}};
     for (const Hold& hold : holds) {
-        table.push_back(holdCells(hold, clock, quietMinutes));
+        table.push_back(holdCells(hold, clock));
     }
     std::fputs(alignedTable(table).c_str(), stdout);
     return Status::ok;

@@ -17,8 +17,6 @@ int waitSleep(const std::vector<std::string>& arguments);
 int notifications(const std::vector<std::string>& arguments);
 int rules(const std::vector<std::string>& arguments);
 
-// How long after the last hold ends the app lets the machine sleep, in minutes.
-inline constexpr int quietMinutes = 10;
 // A running app rewrites its status when it changes and at least once a minute; older than this, it
 // is probably not running.
 inline constexpr double staleAfter = 75;
